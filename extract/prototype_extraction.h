@@ -1,0 +1,14 @@
+// The tool's extraction run: binds Bregexp.dll, runs the extraction loop over the WorkText and
+// puts the list into the dialog's edit box after every match.
+#pragma once
+
+#include <windows.h>
+
+#include "extraction.h"
+
+// The copied source text: writable, NUL-terminated, with room for the one space a run appends.
+using WorkText = char*;
+
+// Returns the number of declarations made, 0 (none, or the matcher could not be bound: a box
+// has then said so), kLimitReached or kMatcherError (a box has said so).
+int ExtractPrototypes(WorkText text, const char* pattern, HWND dialog);
