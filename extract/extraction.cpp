@@ -1,0 +1,97 @@
+// The extraction loop (see extraction.h). It knows the matcher only through the two entry
+// points it is given, so the tool's dynamically loaded library and the engine linked into the
+// command-line companion run the very same loop.
+//
+// A matcher is trusted only as far as the loop can check it: a negative result is an error, and
+// a "match" that lies outside the search region or does not end past the region's start is
+// treated as one too, so that a faulty library can neither make a run loop for ever nor make it
+// read outside the text.
+#include "extraction.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+constexpr char kDeclarationStart[] = "extern ";
+// Why a match was refused, for kMatcherError's message.
+constexpr char kNoRecordText[] = "the matcher reported a match without a record";
+constexpr char kOutsideRegionText[] = "the matcher reported a match outside the search region";
+
+// Frees the matcher's record on every way out of a run, an exception included.
+class RecordGuard {
+ public:
+  explicit RecordGuard(BRegfreeFunction regfree) : regfree_(regfree) {}
+  ~RecordGuard() {
+    if (record_ && regfree_) regfree_(record_);
+  }
+  RecordGuard(const RecordGuard&) = delete;
+  RecordGuard& operator=(const RecordGuard&) = delete;
+
+  BREGEXP** address() { return &record_; }
+  const BREGEXP* record() const { return record_; }
+
+ private:
+  BRegfreeFunction regfree_;
+  BREGEXP* record_ = nullptr;  // the matcher's own; set by it through address(), never by us
+};
+
+// Addresses compared as integers: a faulty matcher's pointers need not point into the text.
+bool Within(const char* p, const char* first, const char* last) {
+  auto value = reinterpret_cast<std::uintptr_t>(p);
+  return value >= reinterpret_cast<std::uintptr_t>(first) &&
+         value <= reinterpret_cast<std::uintptr_t>(last);
+}
+
+}  // namespace
+
+ExtractionResult RunExtraction(char* text, size_t length, const char* pattern,
+                               const MatcherEntryPoints& matcher, const ExtractionOptions& options) {
+  ExtractionResult result;
+  text[length] = ' ';
+  text[length + 1] = '\0';
+  char* const end = text + length + 1;
+
+  RecordGuard record(matcher.regfree);
+  char message[BREGEXP_MESSAGE_SIZE];
+  char* region = text;
+  for (;;) {
+    message[0] = '\0';
+    // The matcher's interface takes the pattern as char*; it does not write to it.
+    int found = matcher.match(const_cast<char*>(pattern), region, end, record.address(), message);
+    if (found == 0) break;
+    if (found < 0) {
+      result.status = kMatcherError;
+      // The buffer is the matcher's to fill; never read past it, NUL or not.
+      const void* nul = std::memchr(message, '\0', sizeof message);
+      size_t size = nul ? static_cast<size_t>(static_cast<const char*>(nul) - message) : sizeof message;
+      result.matcherMessage.assign(message, size);
+      return result;
+    }
+    const BREGEXP* match = record.record();
+    if (!match || !match->startp || !match->endp) {
+      result.status = kMatcherError;
+      result.matcherMessage = kNoRecordText;
+      return result;
+    }
+    char* first = match->startp[0];
+    char* last = match->endp[0];
+    if (!first || !last || !Within(first, region, end) || !Within(last, first, end) ||
+        last == region) {
+      result.status = kMatcherError;
+      result.matcherMessage = kOutsideRegionText;
+      return result;
+    }
+
+    result.list.append(kDeclarationStart).append(first, last).append(options.ending);
+    ++result.count;
+    if (options.onList) options.onList(result.list);
+    if (options.limit > 0 && result.count >= options.limit) {
+      result.status = kLimitReached;
+      return result;
+    }
+    region = last;
+  }
+  result.status = result.count;
+  return result;
+}

@@ -1,0 +1,258 @@
+// The extraction loop on its own, driven by a scripted matcher: what each search is handed,
+// how the list grows, where a run stops, and that the record is freed on every way out.
+// Runs natively (under the sanitizers) and under Wine.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "extraction.h"
+#include "function_pattern.h"
+
+namespace {
+
+// One answer of the scripted matcher. With result > 0 the match is [region + start,
+// region + end); offsets may point outside the region on purpose.
+struct Step {
+  int result = 0;
+  long start = 0;
+  long end = 0;
+  const char* message = nullptr;  // copied into the message buffer (at most 80 bytes)
+  size_t messageSize = 0;         // 0: strlen(message) + 1
+  bool giveRecord = true;         // false: make no record (a faulty matcher's "match")
+};
+
+struct Call {
+  const char* region;
+  const char* regionEnd;
+  bool recordWasNull;
+  std::string pattern;
+};
+
+// The scripted matcher's state; reset by the fixture. Once the script is used up every
+// further search finds nothing.
+std::vector<Step> g_script;
+std::vector<Call> g_calls;
+std::vector<BREGEXP*> g_freed;
+BREGEXP g_record;
+char* g_startp[1];
+char* g_endp[1];
+
+int ScriptedMatch(char* pattern, char* target, char* targetEnd, BREGEXP** record, char* message) {
+  g_calls.push_back({target, targetEnd, *record == nullptr, pattern});
+  if (g_calls.size() > g_script.size()) return 0;
+  const Step& step = g_script[g_calls.size() - 1];
+  if (step.message) {
+    size_t size = step.messageSize ? step.messageSize : std::strlen(step.message) + 1;
+    std::memcpy(message, step.message, size);
+  }
+  if (step.giveRecord && !*record) {
+    g_record = BREGEXP{};
+    g_record.startp = g_startp;
+    g_record.endp = g_endp;
+    *record = &g_record;
+  }
+  if (step.result > 0 && *record) {
+    g_startp[0] = target + step.start;
+    g_endp[0] = target + step.end;
+  }
+  return step.result;
+}
+
+void CountingRegfree(BREGEXP* record) { g_freed.push_back(record); }
+
+const MatcherEntryPoints kScripted{ScriptedMatch, CountingRegfree};
+
+class ExtractionLoop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_script.clear();
+    g_calls.clear();
+    g_freed.clear();
+  }
+
+  // The text in a buffer with the room the loop needs behind it.
+  ExtractionResult Run(const std::string& source, const ExtractionOptions& options = {}) {
+    buffer_.assign(source.begin(), source.end());
+    buffer_.resize(source.size() + 4, '\0');
+    return RunExtraction(buffer_.data(), source.size(), "/p/m", kScripted, options);
+  }
+
+  long Offset(const char* p) const { return static_cast<long>(p - buffer_.data()); }
+
+  std::vector<char> buffer_;
+};
+
+TEST(FunctionPatternBytes, SixtyFiveBytesWithRealTabsThenZeros) {
+  const std::string expected =
+      "/^[^ \x09(extern)#][_a-zA-Z]+[ \x09]+[ \x09_*~&a-zA-Z0-9<>]+[(][^{}]*[)]/m";
+  ASSERT_EQ(expected.size(), 65u);
+  EXPECT_EQ(std::string(FunctionPattern, 65), expected);
+  for (size_t i = 65; i < sizeof FunctionPattern; ++i) EXPECT_EQ(FunctionPattern[i], '\0') << i;
+}
+
+TEST_F(ExtractionLoop, NoMatchAppendsTheSpaceSearchesOnceAndFreesTheRecord) {
+  g_script = {{0}};
+  ExtractionResult result = Run("abc");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.count, 0);
+  EXPECT_EQ(result.list, "");
+  EXPECT_EQ(std::string(buffer_.data(), 5), std::string("abc \0", 5));
+  ASSERT_EQ(g_calls.size(), 1u);
+  EXPECT_EQ(Offset(g_calls[0].region), 0);
+  EXPECT_EQ(Offset(g_calls[0].regionEnd), 4);  // where the NUL now stands
+  EXPECT_TRUE(g_calls[0].recordWasNull);
+  EXPECT_EQ(g_calls[0].pattern, "/p/m");
+  EXPECT_EQ(g_freed, std::vector<BREGEXP*>{&g_record});
+}
+
+TEST_F(ExtractionLoop, EmptyTextIsSearchedAsTheSpaceAlone) {
+  ExtractionResult result = Run("");
+  EXPECT_EQ(result.status, 0);
+  ASSERT_EQ(g_calls.size(), 1u);
+  EXPECT_EQ(Offset(g_calls[0].regionEnd), 1);
+}
+
+TEST_F(ExtractionLoop, EachSearchStartsWhereTheLastMatchEndedAndTheListGoesOutEachTime) {
+  //                 0123456789012345678
+  std::string text = "ab(x)cd(yy)\r\nef(z)";
+  g_script = {{1, 0, 5}, {1, 0, 6}, {1, 0, 7}};
+  std::vector<PrototypeList> shown;
+  ExtractionOptions options;
+  options.onList = [&](const PrototypeList& list) { shown.push_back(list); };
+  ExtractionResult result = Run(text, options);
+
+  EXPECT_EQ(result.status, 3);
+  EXPECT_EQ(result.count, 3);
+  EXPECT_EQ(result.list, "extern ab(x);\r\nextern cd(yy);\r\nextern \r\nef(z);\r\n");
+  EXPECT_EQ(shown, (std::vector<PrototypeList>{
+                       "extern ab(x);\r\n",
+                       "extern ab(x);\r\nextern cd(yy);\r\n",
+                       "extern ab(x);\r\nextern cd(yy);\r\nextern \r\nef(z);\r\n"}));
+  ASSERT_EQ(g_calls.size(), 4u);
+  const long expectedStarts[] = {0, 5, 11, 18};
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(Offset(g_calls[i].region), expectedStarts[i]) << "search " << i;
+    EXPECT_EQ(Offset(g_calls[i].regionEnd), 19) << "search " << i;
+    EXPECT_EQ(g_calls[i].recordWasNull, i == 0) << "search " << i;
+  }
+  EXPECT_EQ(g_freed.size(), 1u);
+}
+
+TEST_F(ExtractionLoop, TheEndingIsTheCallersChoice) {
+  g_script = {{1, 0, 4}};
+  ExtractionOptions options;
+  options.ending = ";\n";
+  EXPECT_EQ(Run("f(x)", options).list, "extern f(x);\n");
+}
+
+struct LimitCase {
+  const char* name;
+  int limit;
+  int matches;         // how many the matcher would report
+  int status;
+  int count;
+  size_t searches;
+};
+
+void PrintTo(const LimitCase& row, std::ostream* out) { *out << row.name; }
+
+class ExtractionLimit : public ExtractionLoop, public ::testing::WithParamInterface<LimitCase> {};
+
+TEST_P(ExtractionLimit, StopsAtTheLimitAfterShowingTheList) {
+  const LimitCase& row = GetParam();
+  std::string text;
+  for (int i = 0; i < row.matches + 5; ++i) text += "a(b)";
+  g_script.assign(row.matches, Step{1, 0, 4});
+  int shown = 0;
+  ExtractionOptions options;
+  options.limit = row.limit;
+  options.onList = [&](const PrototypeList&) { ++shown; };
+  ExtractionResult result = Run(text, options);
+
+  EXPECT_EQ(result.status, row.status);
+  EXPECT_EQ(result.count, row.count);
+  EXPECT_EQ(shown, row.count);
+  EXPECT_EQ(g_calls.size(), row.searches);
+  EXPECT_EQ(g_freed.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ExtractionLimit,
+    ::testing::Values(LimitCase{"OneBelow", 200, 199, 199, 199, 200},
+                      LimitCase{"Exactly", 200, 200, kLimitReached, 200, 200},
+                      LimitCase{"OneAbove", 200, 201, kLimitReached, 200, 200},
+                      LimitCase{"DefaultIsTheToolsLimit", kMaxPrototypes, 250, kLimitReached, 200, 200},
+                      LimitCase{"NoLimit", 0, 250, 250, 250, 251}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A matcher error, or a match that the loop cannot trust: the run stops there with
+// kMatcherError, keeps the declarations made so far and frees the record.
+struct FaultCase {
+  const char* name;
+  Step step;              // the answer to the second search (the first finds "a(b)")
+  const char* message;    // expected matcherMessage
+};
+
+void PrintTo(const FaultCase& row, std::ostream* out) { *out << row.name; }
+
+class ExtractionFault : public ExtractionLoop, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(ExtractionFault, StopsWithAMatcherError) {
+  const FaultCase& row = GetParam();
+  g_script = {{1, 0, 4}, row.step, {1, 0, 4}};
+  ExtractionResult result = Run("a(b)a(b)a(b)");
+  EXPECT_EQ(result.status, kMatcherError);
+  EXPECT_EQ(result.count, 1);
+  EXPECT_EQ(result.list, "extern a(b);\r\n");
+  EXPECT_EQ(result.matcherMessage, row.message);
+  EXPECT_EQ(g_calls.size(), 2u);
+  EXPECT_EQ(g_freed.size(), 1u);
+}
+
+const char kUnterminated[BREGEXP_MESSAGE_SIZE + 8] =
+    "0123456789012345678901234567890123456789012345678901234567890123456789012345678901234";
+constexpr char kOutside[] = "the matcher reported a match outside the search region";
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ExtractionFault,
+    ::testing::Values(
+        FaultCase{"NegativeResultCarriesTheMessage", {-1, 0, 0, "out of memory"}, "out of memory"},
+        FaultCase{"AnyNegativeResult", {-7, 0, 0, ""}, ""},
+        FaultCase{"MessageWithoutNulIsCutAtTheBuffer",
+                  {-1, 0, 0, kUnterminated, BREGEXP_MESSAGE_SIZE},
+                  "01234567890123456789012345678901234567890123456789012345678901234567890123456789"},
+        FaultCase{"StartsBeforeTheRegion", {1, -1, 3}, kOutside},
+        FaultCase{"EndsPastTheText", {1, 0, 10}, kOutside},
+        FaultCase{"EndsBeforeItStarts", {1, 3, 2}, kOutside},
+        FaultCase{"EmptyAtTheRegionStart", {1, 0, 0}, kOutside}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ExtractionLoop, RecordIsFreedWhenTheListCannotGrow) {
+  g_script = {{1, 0, 4}, {1, 0, 4}};
+  ExtractionOptions options;
+  options.onList = [](const PrototypeList& list) {
+    if (list.size() > 20) throw std::bad_alloc();
+  };
+  EXPECT_THROW(Run("a(b)a(b)a(b)", options), std::bad_alloc);
+  EXPECT_EQ(g_freed, std::vector<BREGEXP*>{&g_record});
+}
+
+TEST_F(ExtractionLoop, MatchWithoutARecordIsAMatcherError) {
+  g_script = {{1, 0, 4, nullptr, 0, false}};
+  ExtractionResult result = Run("a(b)");
+  EXPECT_EQ(result.status, kMatcherError);
+  EXPECT_EQ(result.count, 0);
+  EXPECT_EQ(result.matcherMessage, "the matcher reported a match without a record");
+  EXPECT_TRUE(g_freed.empty());
+}
+
+TEST_F(ExtractionLoop, NoRecordLeftMeansNothingToFree) {
+  g_script = {{0, 0, 0, nullptr, 0, false}};
+  EXPECT_EQ(Run("abc").status, 0);
+  EXPECT_TRUE(g_freed.empty());
+}
+
+}  // namespace
