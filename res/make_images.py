@@ -10,7 +10,8 @@ badge alone. Both sizes are drawn pixel by pixel rather than scaled, so that the
 crisp. The output depends on nothing but this file, so running it again gives the same bytes;
 the outputs are committed and the build only reads them.
 
-Usage: make_images.py [--png DIR]   (--png also writes enlarged PNG views for checking by eye)
+Usage: make_images.py [--png DIR]   writes the images (and enlarged PNG views to look at)
+       make_images.py --check       fails when the committed images are not its output
 """
 
 import os
@@ -187,10 +188,22 @@ def main(argv):
         "app_small.ico": icon_file(SMALL, 16),
         "mark.bmp": bitmap_file(MARK, 16),
     }
+    if argv[1:] == ["--check"]:
+        stale = []
+        for name, data in outputs.items():
+            with open(os.path.join(here, name), "rb") as f:
+                if f.read() != data:
+                    stale.append(name)
+        for name in stale:
+            print("res/%s differs from what make_images.py writes; run it again" % name)
+        return 1 if stale else 0
+    if len(argv) not in (1, 3) or (len(argv) == 3 and argv[1] != "--png"):
+        sys.stderr.write(__doc__)
+        return 2
     for name, data in outputs.items():
         with open(os.path.join(here, name), "wb") as f:
             f.write(data)
-    if len(argv) == 3 and argv[1] == "--png":
+    if len(argv) == 3:
         os.makedirs(argv[2], exist_ok=True)
         views = {"app_large": (LARGE, 32), "app_small": (SMALL, 16), "mark": (MARK, 16)}
         for name, (drawing, size) in views.items():
@@ -199,9 +212,6 @@ def main(argv):
                     path = os.path.join(argv[2], "%s-%dx-%s.png" % (name, scale, bg_name))
                     with open(path, "wb") as f:
                         f.write(png_view(drawing, size, scale, bg))
-    elif len(argv) != 1:
-        sys.stderr.write(__doc__)
-        return 2
     return 0
 
 
