@@ -1,0 +1,115 @@
+#!/usr/bin/env python3
+"""Runs one golden case of quelvane-cli and compares what it did with what the case expects.
+
+A case is a folder:
+  args           the arguments, one per line (absent: none)
+  stdin          the bytes fed to standard input (absent: empty input)
+  files/         copied into a fresh working folder, in which the program runs
+  stdout-to      "/dev/full" or "closed-pipe": where standard output goes instead of a pipe
+                 that is read (standard output is then not compared)
+  expect.stdout  the exact bytes of standard output (absent: empty)
+  expect.stderr  the exact bytes of standard error (absent: empty)
+  expect.exit    the exit status
+  wine           present when the Windows build runs the case too
+
+Usage: run_golden_case.py [--emulator PROGRAM] CLI CASE_FOLDER
+"""
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+
+def read(path, default=b""):
+    try:
+        with open(path, "rb") as f:
+            return f.read()
+    except FileNotFoundError:
+        return default
+
+
+def describe_difference(label, expected, actual):
+    """The first line that differs, shown as bytes, so CR, LF, TAB and NUL are visible."""
+    exp_lines = expected.splitlines(keepends=True)
+    act_lines = actual.splitlines(keepends=True)
+    for number in range(max(len(exp_lines), len(act_lines))):
+        exp = exp_lines[number] if number < len(exp_lines) else b"<end>"
+        act = act_lines[number] if number < len(act_lines) else b"<end>"
+        if exp != act:
+            return (f"{label} differs at line {number + 1} "
+                    f"({len(expected)} bytes expected, {len(actual)} got):\n"
+                    f"  expected {exp!r}\n  actual   {act!r}")
+    return f"{label} differs"
+
+
+def without_emulator_notes(stderr):
+    # The Wine wrapper announces the one-time making of its prefix on standard error.
+    return b"".join(line for line in stderr.splitlines(keepends=True)
+                    if not line.startswith(b"wine-env: "))
+
+
+def run(cli, case, emulator):
+    args_text = read(os.path.join(case, "args")).decode("utf-8")
+    args = args_text.splitlines()
+    stdin = read(os.path.join(case, "stdin"))
+    stdout_to = read(os.path.join(case, "stdout-to")).decode().strip()
+    expected_exit = int(read(os.path.join(case, "expect.exit")).decode().strip())
+    command = ([os.path.abspath(emulator)] if emulator else []) + [cli] + args
+
+    with tempfile.TemporaryDirectory(prefix="quelvane-cli-case-") as work:
+        files = os.path.join(case, "files")
+        if os.path.isdir(files):
+            shutil.copytree(files, work, dirs_exist_ok=True)
+        read_end = None
+        if stdout_to == "/dev/full":
+            stdout = open("/dev/full", "wb")
+        elif stdout_to == "closed-pipe":
+            read_end, stdout = os.pipe()
+            os.close(read_end)  # every write of the program now meets a closed pipe
+        else:
+            stdout = subprocess.PIPE
+        try:
+            completed = subprocess.run(command, cwd=work, input=stdin, stdout=stdout,
+                                       stderr=subprocess.PIPE, timeout=120)
+        finally:
+            if stdout_to == "/dev/full":
+                stdout.close()
+            elif stdout_to == "closed-pipe":
+                os.close(stdout)
+
+    failures = []
+    if completed.returncode != expected_exit:
+        failures.append(f"exit status {completed.returncode}, expected {expected_exit}")
+    if not stdout_to:
+        expected_stdout = read(os.path.join(case, "expect.stdout"))
+        if completed.stdout != expected_stdout:
+            failures.append(describe_difference("standard output", expected_stdout, completed.stdout))
+    stderr = without_emulator_notes(completed.stderr) if emulator else completed.stderr
+    expected_stderr = read(os.path.join(case, "expect.stderr"))
+    if stderr != expected_stderr:
+        failures.append(describe_difference("standard error", expected_stderr, stderr))
+
+    name = os.path.basename(os.path.normpath(case))
+    if failures:
+        print(f"FAIL {name}: quelvane-cli {' '.join(args)}"
+              + (f" < stdin ({len(stdin)} bytes)" if stdin else ""))
+        for failure in failures:
+            print(failure)
+        return 1
+    print(f"ok {name}")
+    return 0
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--emulator")
+    parser.add_argument("cli")
+    parser.add_argument("case")
+    options = parser.parse_args()
+    return run(os.path.abspath(options.cli), os.path.abspath(options.case), options.emulator)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
