@@ -1,0 +1,74 @@
+// Random regular expressions of the matcher's syntax and subjects to try them on, for the
+// differential test against Perl. Everything comes from a seed, so a failing case can be
+// reproduced from the seed and the case number alone.
+//
+// The expressions stay within what both Perl and the matcher accept: literals and escapes,
+// ".", classes, the shorthand classes, anchors, groups, inline flags, alternation and the
+// quantifiers, greedy and lazy. No quantifier is ever nested inside another, so that Perl
+// itself never backtracks for long, and every alternative of a repeated group consumes at
+// least one character, so that no repetition can be empty.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace oracle {
+
+struct GeneratedCase {
+  std::string body;     // the expression between the delimiters, delimiters escaped inside
+  std::string flags;    // any of "imsx", in that order
+  std::string pattern;  // the match-operator form handed to BMatch: "/body/flags" or "m!body!flags"
+  std::vector<std::string> subjects;
+};
+
+// Deterministic: the same seed gives the same cases on every machine.
+class RegexGenerator {
+ public:
+  explicit RegexGenerator(uint64_t seed);
+
+  GeneratedCase Next(int subjectsPerPattern);
+
+ private:
+  uint64_t state_;
+  uint32_t Random();
+  int Pick(int n);              // 0 .. n-1
+  bool Chance(int percent);
+
+  struct Flags {
+    bool i = false, m = false, s = false, x = false;
+  };
+  // How many different strings each piece carries that it matches (anchors aside).
+  static constexpr int kVariants = 3;
+  struct Piece {
+    std::string text;                  // the pattern text of this piece
+    std::vector<std::string> samples;  // kVariants strings it matches
+  };
+  static Piece Fixed(std::string text, const std::string& sample);
+  Piece Varied(std::string text, const std::string& choices);
+
+  Piece Alternation(Flags& flags, int depth, bool repeated);
+  Piece Sequence(Flags& flags, int depth, bool repeated);
+  Piece Atom(Flags& flags, int depth, bool repeated, bool* quantifiable);
+  Piece Group(const Flags& flags, int depth, bool repeated);
+  Piece Literal(const Flags& flags);
+  Piece Escape();
+  Piece Class();
+  std::string ClassChar(char c);
+  std::string Quantifier(int* minCount, int* maxCount);
+  std::string FlagLetters(Flags* flags);
+  std::string Whitespace();
+  char RandomSubjectChar();
+  std::string RandomSubject(int maxLength);
+  std::string Mutate(std::string s);
+  std::string CaseScramble(std::string s);
+};
+
+// A pattern as it stands, but for its control bytes, which show as <LF>, <TAB>, <CR>, <HH>.
+std::string Shown(const std::string& pattern);
+
+// The bytes of s with every control byte, backslash and non-ASCII byte written as an escape,
+// so that a case prints on one readable line.
+std::string Escaped(const std::string& s);
+
+}  // namespace oracle
