@@ -99,7 +99,7 @@ bool WriteOut(const char* bytes, size_t length) {
   return false;
 }
 
-// Flushes standard output at the end, so that a full disk is not mistaken for success.
+// Flushes standard output, so that a full disk is not mistaken for success.
 bool FlushOut() {
   errno = 0;
   if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
@@ -153,7 +153,9 @@ void ProcessInput(const std::string& input, const Options& options, Outcome& out
   text.bytes.reset();  // the list is all that is needed now
 
   if (!result.list.empty()) {
-    if (!WriteOut(result.list.data(), result.list.size())) {
+    // Flushed file by file: a message about a later file then follows this file's output, and a
+    // broken output stops the run at once.
+    if (!WriteOut(result.list.data(), result.list.size()) || !FlushOut()) {
       outcome.failed = outcome.outputBroken = true;
       return;
     }

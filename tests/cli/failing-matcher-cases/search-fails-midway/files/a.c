@@ -1,0 +1,1 @@
+ok() ok() FAIL ok()
