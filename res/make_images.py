@@ -30,11 +30,14 @@ COLOURS = {
     "B": (28, 88, 196),    # badge
     "W": (255, 255, 255),  # sign on the badge
 }
-# Palette order is fixed so that the index bytes never change between runs.
-PALETTE_KEYS = "kwgbldBW"
+# Palette order is fixed so that the index bytes never change between runs. Index 0 is black
+# and is what transparent pixels hold: the mask lets the screen through and the colour image is
+# then XORed onto it, so anything but black there would tint the background.
+PALETTE_KEYS = ".kwgbldBW"
+TRANSPARENT_RGB = (0, 0, 0)
 
-# The icon at 16x16: page at the left, badge overlapping its lower right corner.
-SMALL = """
+# The page of code, 16x16: a folded corner, a blue header line and grey body lines.
+PAGE_SMALL = """
 .kkkkkkkk.......
 .kwwwwwwkk......
 .kwwwwwwkgk.....
@@ -42,51 +45,83 @@ SMALL = """
 .kwwwwwwkkkkk...
 .kwwllllllwwk...
 .kwwwwwwwwwwk...
-.kwwlllldddddd..
-.kwwwwwwdBBBBBd.
-.kwbbbbdBBBWWBBd
-.kwwwwwdBBWWBBBd
-.kwwlllldBWWWWBd
-.kwwwwwdBBWWBBBd
-.kkkkkkdBBWWBBBd
-.......dBWWBBBBd
-........ddddddd.
+.kwwlllwwwwwk...
+.kwwwwwwwwwwk...
+.kwbbbbbbbwwk...
+.kwwwwwwwwwwk...
+.kwwlllllwwwk...
+.kwwwwwwwwwwk...
+.kwwlllwwwwwk...
+.kkkkkkkkkkkk...
+................
 """
 
-# The icon at 32x32, the same picture with room for more lines and a bolder sign.
-LARGE = """
+# The badge with the function sign, 9x9, laid over the page's lower right corner.
+BADGE_SMALL = """
+.ddddddd.
+dBBBBWWBd
+dBBBWWBBd
+dBWWWWWBd
+dBBBWWBBd
+dBBBWWBBd
+dBBWWBBBd
+dBWWBBBBd
+.ddddddd.
+"""
+
+PAGE_LARGE = """
 ................................
-...kkkkkkkkkkkkkkkkk............
-...kwwwwwwwwwwwwwwwkk...........
-...kwwwwwwwwwwwwwwwkgk..........
-...kwwwwwwwwwwwwwwwkggk.........
-...kwwbbbbbbbbbwwwwkgggk........
-...kwwbbbbbbbbbwwwwkggggk.......
-...kwwwwwwwwwwwwwwwkgggggk......
-...kwwwwwwwwwwwwwwwkkkkkkkk.....
-...kwwwwllllllllllwwwwwwwwk.....
-...kwwwwllllllllllwwwwwwwwk.....
+...kkkkkkkkkkkkkkkkkk...........
+...kwwwwwwwwwwwwwwwwkk..........
+...kwwwwwwwwwwwwwwwwkgk.........
+...kwwbbbbbbbbbbbwwwkggk........
+...kwwbbbbbbbbbbbwwwkgggk.......
+...kwwwwwwwwwwwwwwwwkggggk......
+...kwwwwwwwwwwwwwwwwkkkkkkk.....
 ...kwwwwwwwwwwwwwwwwwwwwwwk.....
-...kwwwwlllllllllllllwwwwwk.....
-...kwwwwlllllllllllllwwwwwk.....
+...kwwwwwlllllllllllllwwwwk.....
+...kwwwwwlllllllllllllwwwwk.....
 ...kwwwwwwwwwwwwwwwwwwwwwwk.....
-...kwwwwlllllllldddddddddddddd..
-...kwwwwlllllllddBBBBBBBBBBBBdd.
-...kwwwwwwwwwwwdBBBBBBBBBBBBBBd.
-...kwwbbbbbbbbbdBBBBBBWWWWBBBBBd
-...kwwbbbbbbbbdBBBBBBWWWWWWBBBBd
-...kwwwwwwwwwwdBBBBBBWWWBBBBBBBd
-...kwwwwwwwwwwdBBBBBWWWBBBBBBBBd
-...kwwwwllllllldBBBWWWWWWWBBBBBd
-...kwwwwllllllldBBBWWWWWWWBBBBBd
-...kwwwwwwwwwwwdBBBBBWWWBBBBBBBd
-...kwwwwlllllldBBBBBBWWWBBBBBBBd
-...kwwwwlllllldBBBBBBWWWBBBBBBBd
-...kwwwwwwwwwwdBBBBBBWWWBBBBBBBd
-...kwwwwwwwwwwdBBBBBWWWBBBBBBBBd
-...kkkkkkkkkkkdBBBWWWWBBBBBBBBBd
-..............ddBBWWBBBBBBBBBBdd
-...............dddddddddddddddd.
+...kwwwwwwwwwwwwwwwwwwwwwwk.....
+...kwwwwwlllllllllllwwwwwwk.....
+...kwwwwwlllllllllllwwwwwwk.....
+...kwwwwwwwwwwwwwwwwwwwwwwk.....
+...kwwwwwwwwwwwwwwwwwwwwwwk.....
+...kwwbbbbbbbbbbbbbbwwwwwwk.....
+...kwwbbbbbbbbbbbbbbwwwwwwk.....
+...kwwwwwwwwwwwwwwwwwwwwwwk.....
+...kwwwwwwwwwwwwwwwwwwwwwwk.....
+...kwwwwwlllllllllllllwwwwk.....
+...kwwwwwlllllllllllllwwwwk.....
+...kwwwwwwwwwwwwwwwwwwwwwwk.....
+...kwwwwwwwwwwwwwwwwwwwwwwk.....
+...kwwwwwllllllllllwwwwwwwk.....
+...kwwwwwllllllllllwwwwwwwk.....
+...kwwwwwwwwwwwwwwwwwwwwwwk.....
+...kwwwwwwwwwwwwwwwwwwwwwwk.....
+...kwwwwwwwwwwwwwwwwwwwwwwk.....
+...kkkkkkkkkkkkkkkkkkkkkkkk.....
+................................
+"""
+
+BADGE_LARGE = """
+.ddddddddddddddd.
+dBBBBBBBBBBBBBBBd
+dBBBBBBBBBBWWWWBd
+dBBBBBBBBBWWWWWWd
+dBBBBBBBBWWWBBBBd
+dBBBBBBBBWWWBBBBd
+dBBBBBWWWWWWWWBBd
+dBBBBBWWWWWWWWBBd
+dBBBBBBBWWWBBBBBd
+dBBBBBBBWWWBBBBBd
+dBBBBBBBWWWBBBBBd
+dBBBBBBWWWBBBBBBd
+dBBBBBBWWWBBBBBBd
+dBBWWWWWWBBBBBBBd
+dBBWWWWWBBBBBBBBd
+dBBBBBBBBBBBBBBBd
+.ddddddddddddddd.
 """
 
 # The mark beside the author line: the badge alone, filling its square so that it looks the
@@ -94,21 +129,35 @@ LARGE = """
 MARK = """
 dddddddddddddddd
 dBBBBBBBBBBBBBBd
-dBBBBBBBBWWWBBBd
+dBBBBBBBBWWWWBBd
 dBBBBBBBWWWWWBBd
-dBBBBBBBWWBBBBBd
 dBBBBBBWWWBBBBBd
-dBBBBWWWWWWWBBBd
-dBBBBWWWWWWWBBBd
 dBBBBBBWWWBBBBBd
-dBBBBBBWWBBBBBBd
-dBBBBBBWWBBBBBBd
-dBBBBBBWWBBBBBBd
+dBBBBWWWWWWWWBBd
+dBBBBWWWWWWWWBBd
+dBBBBBBWWWBBBBBd
+dBBBBBBWWWBBBBBd
+dBBBBBBWWWBBBBBd
 dBBBBBWWWBBBBBBd
-dBBBWWWWBBBBBBBd
+dBBBBBWWWBBBBBBd
+dBBWWWWWBBBBBBBd
 dBBBBBBBBBBBBBBd
 dddddddddddddddd
 """
+
+
+def overlay(under, over, left, top):
+    """The drawing `under` with `over` laid on it at (left, top); "." in `over` lets through."""
+    grid = [list(line) for line in under.strip("\n").split("\n")]
+    for y, line in enumerate(over.strip("\n").split("\n")):
+        for x, ch in enumerate(line):
+            if ch != ".":
+                grid[top + y][left + x] = ch
+    return "\n".join("".join(line) for line in grid)
+
+
+SMALL = overlay(PAGE_SMALL, BADGE_SMALL, 7, 7)
+LARGE = overlay(PAGE_LARGE, BADGE_LARGE, 15, 15)
 
 
 def rows(drawing, size):
@@ -126,15 +175,15 @@ def icon_file(drawing, size):
     """An .ico with one image: BITMAPINFOHEADER of double height, 256-entry palette, the
     colour indices and the AND mask, both bottom-up with rows padded to four bytes."""
     lines = rows(drawing, size)
-    palette = b"".join(bytes((COLOURS[k][2], COLOURS[k][1], COLOURS[k][0], 0))
-                       for k in PALETTE_KEYS)
+    rgb = dict(COLOURS, **{".": TRANSPARENT_RGB})
+    palette = b"".join(bytes((rgb[k][2], rgb[k][1], rgb[k][0], 0)) for k in PALETTE_KEYS)
     palette += bytes(4 * (256 - len(PALETTE_KEYS)))
     xor_stride = (size + 3) // 4 * 4
     and_stride = ((size + 31) // 32) * 4
     pixels = bytearray()
     mask = bytearray()
     for line in reversed(lines):
-        row = bytes(0 if ch == "." else PALETTE_KEYS.index(ch) for ch in line)
+        row = bytes(PALETTE_KEYS.index(ch) for ch in line)
         pixels += row + bytes(xor_stride - size)
         bits = 0
         for ch in line:

@@ -347,7 +347,24 @@ TEST_P(IconGroup, HoldsOneImageOfItsSizeWithPaletteAndMask) {
   EXPECT_LE(colours, 256u);
   const DWORD indexRow = (want.size + 3) / 4 * 4;
   const DWORD maskRow = (want.size + 31) / 32 * 4;
-  EXPECT_EQ(image.size, sizeof bi + 4 * colours + (indexRow + maskRow) * want.size);
+  ASSERT_EQ(image.size, sizeof bi + 4 * colours + (indexRow + maskRow) * want.size);
+
+  // Where the mask lets the screen through, the colour image is XORed onto it: it must be
+  // black there, or the background shows through tinted.
+  const BYTE* palette = image.data + sizeof bi;
+  const BYTE* indices = palette + 4 * colours;
+  const BYTE* mask = indices + indexRow * want.size;
+  int tinted = 0;
+  for (int y = 0; y < want.size; ++y) {
+    for (int x = 0; x < want.size; ++x) {
+      const bool transparent = mask[y * maskRow + x / 8] & (0x80 >> (x % 8));
+      const BYTE index = indices[y * indexRow + x];
+      ASSERT_LT(index, colours);
+      const BYTE* bgr = palette + 4 * index;
+      if (transparent && (bgr[0] | bgr[1] | bgr[2])) ++tinted;
+    }
+  }
+  EXPECT_EQ(tinted, 0) << "transparent pixels that are not black";
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, IconGroup, ::testing::ValuesIn(kIcons),
