@@ -1,0 +1,296 @@
+// quelvane_bench: the tool's search loop with our BMatch against PCRE2 (with and without its
+// JIT), RE2 and std::regex, on real C source, on adversarial text and on CP932 text, and the
+// command-line companion against the same loop in PCRE2-JIT. It prints times (medians), ratios
+// and the number of declarations each engine found; it judges nothing.
+//
+//   quelvane_bench [--megabytes N] [real] [adversarial] [cp932]   (all three by default)
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engines.h"
+#include "measure.h"
+#include "texts.h"
+
+extern char** environ;
+
+namespace bench {
+namespace {
+
+using EngineFactory = std::unique_ptr<Engine> (*)();
+
+std::unique_ptr<Engine> Ours() { return MakeBMatch(ToolPattern()); }
+std::unique_ptr<Engine> PcreJit() { return MakePcre2(ToolExpression(), true); }
+std::unique_ptr<Engine> PcreInterpreted() { return MakePcre2(ToolExpression(), false); }
+std::unique_ptr<Engine> Re2() { return MakeRe2(ToolExpression()); }
+std::unique_ptr<Engine> StdRegex() { return MakeStdRegex(ToolExpression()); }
+
+const EngineFactory kEngines[] = {Ours, PcreJit, PcreInterpreted, Re2, StdRegex};
+
+constexpr size_t kBigStack = size_t{1} << 30;  // for std::regex's recursion
+
+// The loop over text with one engine, timed; on its own thread with a big stack.
+struct LoopRun {
+  EngineFactory factory;
+  const std::string* text;
+  int maxRuns;
+  double budget;
+  Timing timing;
+  LoopResult result;
+  std::string name;
+};
+
+void RunLoopRun(void* p) {
+  LoopRun* run = static_cast<LoopRun*>(p);
+  std::unique_ptr<Engine> engine = run->factory();
+  run->name = engine->Name();
+  run->timing = Measure([&] { run->result = RunSearchLoop(*engine, *run->text); }, run->maxRuns, run->budget);
+}
+
+LoopRun TimeLoop(EngineFactory factory, const std::string& text, int maxRuns = 7, double budget = 4.0) {
+  LoopRun run{factory, &text, maxRuns, budget, {}, {}, {}};
+  RunWithStack(kBigStack, RunLoopRun, &run);
+  return run;
+}
+
+Timing TimeMemchr(const std::string& text) {
+  volatile size_t sink = 0;
+  return Measure([&] { sink = sink + CountLineFeeds(text); }, 15, 1.0);
+}
+
+// "same", or where the engine's matches first part from ours.
+std::string Agreement(const std::vector<Span>& theirs, const std::vector<Span>& ours) {
+  if (theirs == ours) return "same";
+  size_t k = 0;
+  while (k < theirs.size() && k < ours.size() && theirs[k] == ours[k]) ++k;
+  return "differ from #" + std::to_string(k + 1);
+}
+
+std::string Pad(const std::string& s, size_t width) { return s.size() >= width ? s + " " : s + std::string(width - s.size(), ' '); }
+
+// The declarations the tool makes from these matches, every one ending in ";\r\n".
+std::string Declarations(const std::string& text, const std::vector<Span>& matches) {
+  std::string out;
+  for (const Span& m : matches) out += "extern " + text.substr(m.start, m.end - m.start) + ";\r\n";
+  return out;
+}
+
+// Runs the program with its output to outputPath; returns its exit status, -1 if it did not run.
+int RunProcess(const std::vector<std::string>& args, const char* outputPath) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, outputPath, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid;
+  int status = -1;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+    waitpid(pid, &status, 0);
+    status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  return status;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The command-line companion on the source (without the appended space: it appends its own).
+void BenchCli(const std::string& label, const std::string& source, const std::vector<Span>& ourMatches,
+              double pcreJitSeconds) {
+  const char* cli = QUELVANE_CLI;
+  if (!*cli || access(cli, X_OK) != 0) {
+    std::printf("  quelvane-cli --all: skipped, the program is not built in this tree\n");
+    return;
+  }
+  char dir[] = "/tmp/quelvane_bench_XXXXXX";
+  if (!mkdtemp(dir)) return;
+  std::string input = std::string(dir) + "/source.c", output = std::string(dir) + "/out.h";
+  std::ofstream(input, std::ios::binary) << source;
+  std::string withSpace = source + " ";
+  int status = RunProcess({cli, "--all", input}, output.c_str());
+  bool identical = ReadFile(output) == Declarations(withSpace, ourMatches);
+  Timing t = Measure([&] { RunProcess({cli, "--all", input}, "/dev/null"); }, 7, 5.0);
+  std::printf("  %s %s  (%d runs, exit %d)  x PCRE2-JIT loop: %s   output identical to the tool's: %s\n",
+              Pad("quelvane-cli --all, " + label + ":", 30).c_str(), Pad(Seconds(t.seconds), 10).c_str(), t.runs,
+              status, Ratio(t.seconds / pcreJitSeconds).c_str(), identical ? "yes" : "NO");
+  std::remove(input.c_str());
+  std::remove(output.c_str());
+  rmdir(dir);
+}
+
+void BenchRealSource(size_t megabytes) {
+  std::printf("== The tool's search loop on real C source (each search starts right after the previous match)\n");
+  std::string problem;
+  std::string lf = GlibcSource(megabytes << 20, &problem);
+  if (lf.empty()) {
+    std::printf("  skipped: %s\n\n", problem.c_str());
+    return;
+  }
+  struct Variant {
+    std::string label, source;
+  } variants[] = {{"LF", lf}, {"CRLF", WithCrlf(lf)}};
+  std::vector<std::pair<std::string, double>> cliRuns;
+  for (const Variant& v : variants) {
+    std::string text = v.source + " ";  // the tool appends one space before it searches
+    Timing floor = TimeMemchr(text);
+    std::printf("-- %s line ends: %s of glibc's .c files, %zu lines\n", v.label.c_str(), Megabytes(text.size()).c_str(),
+                CountLineFeeds(text));
+    std::printf("  %s %s %s %s %s %s %s\n", Pad("engine", 16).c_str(), Pad("median", 10).c_str(), Pad("runs", 5).c_str(),
+                Pad("x memchr", 9).c_str(), Pad("x PCRE2-JIT", 12).c_str(), Pad("found", 7).c_str(), "matches vs ours");
+    std::vector<LoopRun> runs;
+    for (EngineFactory f : kEngines) runs.push_back(TimeLoop(f, text));
+    double jit = runs[1].timing.seconds;
+    std::printf("  %s %s %s %s %s\n", Pad("memchr per LF", 16).c_str(), Pad(Seconds(floor.seconds), 10).c_str(),
+                Pad(std::to_string(floor.runs), 5).c_str(), Pad("1.00x", 9).c_str(),
+                Ratio(floor.seconds / jit).c_str());
+    for (const LoopRun& r : runs) {
+      std::printf("  %s %s %s %s %s %s %s%s\n", Pad(r.name, 16).c_str(), Pad(Seconds(r.timing.seconds), 10).c_str(),
+                  Pad(std::to_string(r.timing.runs), 5).c_str(), Pad(Ratio(r.timing.seconds / floor.seconds), 9).c_str(),
+                  Pad(Ratio(r.timing.seconds / jit), 12).c_str(), Pad(std::to_string(r.result.matches.size()), 7).c_str(),
+                  Agreement(r.result.matches, runs[0].result.matches).c_str(),
+                  r.result.error.empty() ? "" : ("  stopped: " + r.result.error).c_str());
+    }
+    BenchCli(v.label, v.source, runs[0].result.matches, jit);
+  }
+  std::printf("  (std::regex's multi-line mode also takes a carriage return for a line end, so on CRLF text its\n"
+              "   matches differ; where the text holds CP932-like byte pairs our matches may differ from the\n"
+              "   byte-wise engines' too.)\n\n");
+}
+
+// One engine on the adversarial text at growing sizes, for as long as the next size is
+// expected to finish within a few seconds; returns the times by size.
+std::map<size_t, double> Ladder(EngineFactory factory, const std::vector<size_t>& sizes, std::string* name,
+                                std::string* outcome) {
+  std::map<size_t, double> times;
+  double exponent = 2;  // time ~ size^exponent: quadratic until the engine shows otherwise
+  size_t previous = 0;
+  for (size_t size : sizes) {
+    if (previous) {
+      double expected = times[previous] * std::pow(static_cast<double>(size) / previous, exponent);
+      if (expected > 3.0) {
+        *outcome = "stopped before " + Megabytes(size) + " (expected about " + Seconds(expected) + ")";
+        break;
+      }
+    }
+    std::string text = AdversarialText(size) + " ";
+    LoopRun run = TimeLoop(factory, text, 5, 1.0);
+    *name = run.name;
+    if (!run.result.matches.empty()) *outcome = "found a match in adversarial text!";
+    if (!run.result.error.empty()) *outcome = "stopped: " + run.result.error;
+    times[size] = run.timing.seconds;
+    if (previous && times[previous] > 1e-4) {
+      exponent = std::max(1.0, std::log(times[size] / times[previous]) / std::log(static_cast<double>(size) / previous));
+    }
+    previous = size;
+  }
+  return times;
+}
+
+void BenchAdversarial() {
+  std::printf("== Adversarial text: lines \"ab cd(\", at the very end one \"{)\" (no match anywhere)\n");
+  const size_t KB = 1024, MB = 1024 * 1024;
+  std::vector<size_t> sizes = {8 * KB, 16 * KB, 32 * KB, 64 * KB, 128 * KB, 256 * KB, 512 * KB, MB, 10 * MB};
+  std::map<std::string, std::map<size_t, double>> all;
+  std::vector<std::string> order;
+  for (EngineFactory f : kEngines) {
+    std::string name, outcome;
+    std::map<size_t, double> times = Ladder(f, sizes, &name, &outcome);
+    order.push_back(name);
+    all[name] = times;
+    std::printf("  %s", Pad(name, 16).c_str());
+    size_t last = 0;
+    for (const auto& [size, t] : times) {
+      std::printf(" %s %s", Megabytes(size).c_str(), Seconds(t).c_str());
+      if (last) std::printf(" (x%.1f)", t / times[last]);
+      std::printf(";");
+      last = size;
+    }
+    std::printf("%s%s\n", outcome.empty() ? "" : "  ", outcome.c_str());
+  }
+  std::string oneMb = AdversarialText(MB) + " ", tenMb = AdversarialText(10 * MB) + " ";
+  Timing floor1 = TimeMemchr(oneMb), floor10 = TimeMemchr(tenMb);
+  const auto& ours = all[order[0]];
+  const auto& re2 = all[order[3]];
+  std::printf("  memchr per LF: 1.0 MB %s; 10.0 MB %s\n", Seconds(floor1.seconds).c_str(), Seconds(floor10.seconds).c_str());
+  if (ours.count(MB) && re2.count(MB)) {
+    std::printf("  ours at 1 MB: %s = %s RE2's %s, %s a memchr pass\n", Seconds(ours.at(MB)).c_str(),
+                Ratio(ours.at(MB) / re2.at(MB)).c_str(), Seconds(re2.at(MB)).c_str(),
+                Ratio(ours.at(MB) / floor1.seconds).c_str());
+  }
+  if (ours.count(MB) && ours.count(10 * MB)) {
+    std::printf("  ours from 1 MB to 10 MB: x%.1f (linear would be x10)\n", ours.at(10 * MB) / ours.at(MB));
+  }
+  std::printf("  (in brackets: the growth from the size before. A backtracker tries every line start against\n"
+              "   the rest of the text, so its time grows with the square of the size, x4 for each doubling;\n"
+              "   it is stopped where the next size would take more than about 3 s.)\n\n");
+}
+
+void BenchCp932() {
+  std::printf("== Windows-style C with CP932 comments in the parameter lists (CRLF)\n");
+  int functions = 0;
+  std::string text = Cp932WindowsSource(6 << 20, &functions) + " ";
+  std::printf("  %s, %d function definitions generated\n", Megabytes(text.size()).c_str(), functions);
+  std::vector<LoopRun> runs;
+  for (EngineFactory f : kEngines) runs.push_back(TimeLoop(f, text, 3, 2.0));
+  for (const LoopRun& r : runs) {
+    size_t whole = 0;  // matches that run from a header to its closing ")"
+    for (const Span& m : r.result.matches) {
+      if (text.compare(m.end, 4, "\r\n{\r") == 0) ++whole;
+    }
+    std::printf("  %s %s declarations, %s whole headers, %s%s\n", Pad(r.name, 16).c_str(),
+                Pad(std::to_string(r.result.matches.size()), 6).c_str(), Pad(std::to_string(whole), 6).c_str(),
+                Seconds(r.timing.seconds).c_str(), r.result.error.empty() ? "" : ("  stopped: " + r.result.error).c_str());
+  }
+  std::printf("  (a byte-wise engine takes the trail byte of \xef\xbc\x8b (81 7B), \xc2\xb1 (81 7D) or "
+              "\xe3\x83\x9c (83 7B) for a brace and loses that header)\n\n");
+}
+
+}  // namespace
+}  // namespace bench
+
+int main(int argc, char** argv) {
+  size_t megabytes = 8;
+  std::vector<std::string> sections;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--megabytes" && i + 1 < argc) {
+      megabytes = std::strtoul(argv[++i], nullptr, 10);
+    } else if (a == "real" || a == "adversarial" || a == "cp932") {
+      sections.push_back(a);
+    } else {
+      std::fprintf(stderr, "usage: %s [--megabytes N] [real] [adversarial] [cp932]\n", argv[0]);
+      return 2;
+    }
+  }
+  if (sections.empty()) sections = {"real", "adversarial", "cp932"};
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  std::printf("quelvane_bench: pattern %s (TABs shown as \\t)\n\n", [] {
+    std::string shown;
+    for (const char* p = bench::ToolPattern(); *p; ++p) shown += *p == '\t' ? std::string("\\t") : std::string(1, *p);
+    return shown;
+  }().c_str());
+  for (const std::string& s : sections) {
+    if (s == "real") bench::BenchRealSource(megabytes);
+    if (s == "adversarial") bench::BenchAdversarial();
+    if (s == "cp932") bench::BenchCp932();
+  }
+  return 0;
+}
