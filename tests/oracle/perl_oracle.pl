@@ -23,10 +23,17 @@ while (my $line = <STDIN>) {
     print "$id\tE\t$complaint\n";
     next;
   }
-  if ($subject =~ $re) {
-    my @spans = map { defined $-[$_] ? "$-[$_],$+[$_]" : '-' } 0 .. $#+;
-    print join("\t", $id, 1, @spans), "\n";
-  } else {
-    print "$id\t0\n";
+  my $answer = eval {
+    if ($subject =~ $re) {
+      my @spans = map { defined $-[$_] ? "$-[$_],$+[$_]" : '-' } 0 .. $#+;
+      join "\t", 1, @spans;
+    } else {
+      '0';
+    }
+  };
+  if (!defined $answer) {
+    (my $complaint = "Perl died while matching: $@") =~ s/\s+/ /g;
+    $answer = "E\t$complaint";
   }
+  print "$id\t$answer\n";
 }

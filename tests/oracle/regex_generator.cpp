@@ -346,6 +346,14 @@ RegexGenerator::Piece RegexGenerator::Class() {
       }
     }
   }
+  // A negated class that leaves out every character ("[^\\d\\D]") can never match; Perl
+  // stumbles over such a class under a quantifier, and it tells nothing, so keep it positive.
+  bool everything = true;
+  for (int c = 0; c < 128; ++c) everything = everything && member[c];
+  if (negated && everything) {
+    text.erase(1, 1);
+    negated = false;
+  }
   text += ']';
   // Characters of the class (or outside it, when negated) for the samples.
   Piece p = Fixed(text, "");
