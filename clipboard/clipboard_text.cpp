@@ -27,7 +27,11 @@ int ReadClipboardText(std::string& out) {
     CloseClipboard();
     return 0;
   }
-  out.assign(text, std::strlen(text));
+  // The block comes from whichever program copied last, and nothing obliges it to end in a
+  // NUL: the count stops at the block's end as well.
+  size_t size = GlobalSize(block);
+  const void* nul = std::memchr(text, '\0', size);
+  out.assign(text, nul ? static_cast<size_t>(static_cast<const char*>(nul) - text) : size);
   GlobalUnlock(block);
   CloseClipboard();
   return 1;

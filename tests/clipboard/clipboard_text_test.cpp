@@ -478,4 +478,26 @@ TEST_P(ClipboardWriteFailure, ReturnsZeroAndLeavesNoBlockBehind) {
 INSTANTIATE_TEST_SUITE_P(Writing, ClipboardWriteFailure, testing::ValuesIn(kWriteFailures),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ---- A text block without its NUL ----
+
+// Wine always ends a CF_TEXT block with a NUL, so the block is made to look shorter than its
+// text instead: reading must stop at the block's end, not run on to a NUL behind it.
+SIZE_T g_reportedSize = 0;
+SIZE_T WINAPI ReportedGlobalSize(HGLOBAL) { return g_reportedSize; }
+
+TEST(ClipboardReadUnterminated, StopsAtTheEndOfTheBlock) {
+  PutOnClipboard(Earlier::kText, "int f(void);\r\nint g(void);");
+  g_reportedSize = 6;
+  std::string out = kEarlierString;
+  int result;
+  {
+    ImportHook size("KERNEL32.dll", "GlobalSize", reinterpret_cast<void*>(&ReportedGlobalSize));
+    ASSERT_TRUE(size.installed());
+    result = ReadClipboardText(out);
+  }
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(out, "int f(");
+  ExpectClipboardClosed();
+}
+
 }  // namespace
