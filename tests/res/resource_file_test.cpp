@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -401,7 +403,6 @@ BOOL CALLBACK OnLanguage(HMODULE, LPCSTR, LPCSTR, WORD language, LONG_PTR param)
 }
 
 struct Inventory {
-  HMODULE module;
   std::map<std::string, Names> names;
   std::set<WORD> languages;
 };
@@ -421,7 +422,7 @@ BOOL CALLBACK OnType(HMODULE module, LPSTR type, LONG_PTR param) {
 }
 
 TEST_F(ResourceFile, HoldsNoOtherResource) {
-  Inventory inventory{module_, {}, {}};
+  Inventory inventory;
   EnumResourceTypesA(module_, OnType, reinterpret_cast<LONG_PTR>(&inventory));
 
   // The icon images are numbered by the resource compiler; the groups say which they are.
@@ -429,6 +430,7 @@ TEST_F(ResourceFile, HoldsNoOtherResource) {
   for (WORD group : {IDI_APP_LARGE, IDI_APP_SMALL}) {
     Blob blob = Find(RT_GROUP_ICON, MAKEINTRESOURCEA(group));
     ASSERT_NE(blob.data, nullptr);
+    ASSERT_GE(blob.size, 6 + sizeof(GroupIconEntry));
     GroupIconEntry entry;
     memcpy(&entry, blob.data + 6, sizeof entry);
     images.insert("#" + std::to_string(entry.id));
