@@ -1,4 +1,9 @@
-// Placeholder entry until the dialog lands.
+// The program's entry. The command line and the previous-instance handle are not read: the tool
+// takes no arguments.
 #include <windows.h>
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) { return 0; }
+#include "main_dialog.h"
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
+  return RunApplication(instance, showCommand);
+}

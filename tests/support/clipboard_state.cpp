@@ -1,0 +1,61 @@
+// See clipboard_state.h.
+#include "clipboard_state.h"
+
+#include <windows.h>
+
+#include <cstring>
+#include <vector>
+
+std::string Cp932(const char* utf8) {
+  int wide = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8, -1, nullptr, 0);
+  std::vector<wchar_t> text(static_cast<size_t>(wide));
+  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8, -1, text.data(), wide);
+  int bytes = WideCharToMultiByte(932, 0, text.data(), -1, nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<size_t>(bytes), '\0');
+  WideCharToMultiByte(932, 0, text.data(), -1, out.data(), bytes, nullptr, nullptr);
+  out.resize(out.size() - 1);  // the NUL
+  return out;
+}
+
+namespace {
+// A program under test may hold the clipboard for a moment.
+bool OpenClipboardPatiently() {
+  for (int attempt = 0; attempt < 300; ++attempt) {
+    if (OpenClipboard(nullptr)) return true;
+    Sleep(10);
+  }
+  return false;
+}
+}  // namespace
+
+void PutClipboardText(const std::string& text) {
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, text.size() + 1);
+  std::memcpy(GlobalLock(block), text.data(), text.size());
+  GlobalUnlock(block);
+  if (!OpenClipboardPatiently()) {
+    GlobalFree(block);
+    return;
+  }
+  EmptyClipboard();
+  if (!SetClipboardData(CF_TEXT, block)) GlobalFree(block);
+  CloseClipboard();
+}
+
+void PutClipboardWithoutText() {
+  if (!OpenClipboardPatiently()) return;
+  EmptyClipboard();
+  CloseClipboard();
+}
+
+std::optional<std::string> ClipboardText() {
+  if (!OpenClipboardPatiently()) return std::nullopt;
+  std::optional<std::string> text;
+  if (HANDLE block = GetClipboardData(CF_TEXT)) {
+    if (const char* bytes = static_cast<const char*>(GlobalLock(block))) {
+      text = std::string(bytes);
+      GlobalUnlock(block);
+    }
+  }
+  CloseClipboard();
+  return text;
+}
