@@ -1,9 +1,121 @@
-// Placeholder C interface until the engine lands: finds nothing.
-#include "bregexp.h"
+// The C interface, BMatch and BRegfree: a thin layer over the engine that owns the record.
+//
+// The record is the published BREGEXP followed by one private pointer to what this library keeps
+// for it: the pattern text it was compiled from, the program, the search scratch and the span
+// arrays that startp and endp point into. No exception crosses this boundary: a failed allocation
+// becomes an error result.
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
 
-extern "C" int BREGEXP_CALL BMatch(char*, char*, char*, BREGEXP**, char* message) {
-  if (message) message[0] = '\0';
-  return 0;
+#include "bregexp.h"
+#include "engine.h"
+
+namespace {
+
+struct Compiled {
+  std::string pattern;  // the text the program was compiled from
+  matcher::Program program;
+  matcher::Scratch scratch;
+  std::vector<ptrdiff_t> spans;
+  std::vector<char*> starts, ends;
+};
+
+// The published members first, so that a BREGEXP* and a Record* are the same address.
+struct Record {
+  BREGEXP published;
+  Compiled* compiled;
+};
+
+int Fail(char* message, const char* text) {
+  if (message) {
+    size_t length = std::strlen(text);
+    if (length > BREGEXP_MESSAGE_SIZE - 1) length = BREGEXP_MESSAGE_SIZE - 1;
+    std::memcpy(message, text, length);
+    message[length] = '\0';
+  }
+  return -1;
 }
 
-extern "C" void BREGEXP_CALL BRegfree(BREGEXP*) {}
+void FreeRecord(Record* record) {
+  if (!record) return;
+  delete record->compiled;
+  delete record;
+}
+
+// Makes record hold the program of pattern, reusing it when it already does.
+bool Prepare(const char* pattern, Record& record, std::string& error) {
+  if (record.compiled && record.compiled->pattern == pattern) return true;
+  delete record.compiled;
+  record.compiled = nullptr;
+  record.published.startp = record.published.endp = nullptr;
+  record.published.nparens = 0;
+  matcher::Regexp parsed;
+  if (!matcher::Parse(pattern, parsed, error)) return false;
+  Compiled* compiled = new Compiled;
+  record.compiled = compiled;
+  compiled->pattern = pattern;
+  matcher::Compile(parsed, compiled->program);
+  size_t entries = size_t(compiled->program.captures) + 1;
+  compiled->starts.assign(entries, nullptr);
+  compiled->ends.assign(entries, nullptr);
+  record.published.startp = compiled->starts.data();
+  record.published.endp = compiled->ends.data();
+  record.published.nparens = compiled->program.captures;
+  return true;
+}
+
+int Match(char* pattern, char* target, char* targetEnd, BREGEXP** slot, char* message) {
+  if (!pattern) return Fail(message, "no pattern (null)");
+  if (!slot) return Fail(message, "no record pointer (null)");
+  if (!target || !targetEnd) return Fail(message, "no subject (null)");
+  if (targetEnd < target) return Fail(message, "the subject ends before it starts");
+  if (targetEnd - target > INT32_MAX) return Fail(message, "subject longer than 2 GiB");
+  Record* record = reinterpret_cast<Record*>(*slot);
+  bool fresh = record == nullptr;
+  if (fresh) record = new Record{};
+  std::string error;
+  bool ready;
+  try {
+    ready = Prepare(pattern, *record, error);
+  } catch (...) {
+    if (fresh) FreeRecord(record);
+    throw;
+  }
+  if (!ready) {
+    if (fresh) FreeRecord(record);
+    return Fail(message, error.c_str());
+  }
+  *slot = &record->published;
+
+  Compiled& compiled = *record->compiled;
+  matcher::SearchResult result =
+      matcher::Search(compiled.program, target, targetEnd, compiled.spans, compiled.scratch);
+  if (result == matcher::SearchResult::kTooComplex) return Fail(message, "pattern too complex");
+  for (size_t i = 0; i < compiled.starts.size(); ++i) {
+    bool set = result == matcher::SearchResult::kMatch && compiled.spans[2 * i] >= 0;
+    compiled.starts[i] = set ? target + compiled.spans[2 * i] : nullptr;
+    compiled.ends[i] = set ? target + compiled.spans[2 * i + 1] : nullptr;
+  }
+  if (message) message[0] = '\0';
+  return result == matcher::SearchResult::kMatch ? 1 : 0;
+}
+
+}  // namespace
+
+extern "C" int BREGEXP_CALL BMatch(char* pattern, char* target, char* targetEnd, BREGEXP** record,
+                                   char* message) {
+  try {
+    return Match(pattern, target, targetEnd, record, message);
+  } catch (const std::bad_alloc&) {
+    return Fail(message, "out of memory");
+  } catch (...) {
+    return Fail(message, "internal error");
+  }
+}
+
+extern "C" void BREGEXP_CALL BRegfree(BREGEXP* record) {
+  FreeRecord(reinterpret_cast<Record*>(record));
+}

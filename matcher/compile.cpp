@@ -1,0 +1,285 @@
+// Compiling: the tree of nodes into a program for the backtracking machine of match.cpp.
+//
+// Alternation becomes kSplit chains in Perl's order. A repeat of one unit becomes kRepeatUnit,
+// which the machine runs as a tight loop; any other repeat becomes a counted loop
+// (kLoopStart/kLoopTest/kLoopEnd) so that {n,m} never multiplies the program. Besides the
+// instructions, the compiler works out where a match can start (an anchor, the possible first
+// bytes) and, for each repeat of one unit, the bytes its continuation can start with.
+#include "engine.h"
+
+namespace matcher {
+namespace {
+
+bool IsSingleUnit(const Node& node) {
+  return node.kind == NodeKind::kLiteral || node.kind == NodeKind::kClass || node.kind == NodeKind::kAny;
+}
+
+// The width in units of every match of node, or -1 when matches differ in width.
+int FixedWidth(const Node& node) {
+  switch (node.kind) {
+    case NodeKind::kEmpty:
+    case NodeKind::kAssert: return 0;
+    case NodeKind::kLiteral:
+    case NodeKind::kClass:
+    case NodeKind::kAny: return 1;
+    case NodeKind::kGroup: return FixedWidth(*node.children[0]);
+    case NodeKind::kRepeat: {
+      int width = FixedWidth(*node.children[0]);
+      if (width < 0 || node.min != node.max) return width == 0 ? 0 : -1;
+      return long(width) * node.min > 1000000 ? -1 : width * node.min;
+    }
+    case NodeKind::kConcat: {
+      long sum = 0;
+      for (const auto& child : node.children) {
+        int width = FixedWidth(*child);
+        if (width < 0 || (sum += width) > 1000000) return -1;
+      }
+      return int(sum);
+    }
+    case NodeKind::kAlternate: {
+      int width = FixedWidth(*node.children[0]);
+      for (const auto& child : node.children)
+        if (FixedWidth(*child) != width) return -1;
+      return width;
+    }
+  }
+  return -1;
+}
+
+bool HasCapture(const Node& node) {
+  if (node.kind == NodeKind::kGroup && node.capture) return true;
+  for (const auto& child : node.children)
+    if (HasCapture(*child)) return true;
+  return false;
+}
+
+// The capturing group that a repeat takes as a whole, when Perl unsets it on zero iterations:
+// a group of fixed, non-zero width with no group inside. Perl runs such repeats by a simpler
+// loop that clears the group before it starts, and reports them so; others keep the value an
+// earlier pass left.
+int ClearedCapture(const Node& repeat) {
+  const Node* body = repeat.children[0].get();
+  while (body->kind == NodeKind::kGroup && body->capture == 0) body = body->children[0].get();
+  if (body->kind != NodeKind::kGroup || repeat.min != 0) return 0;
+  const Node& inside = *body->children[0];
+  return FixedWidth(inside) > 0 && !HasCapture(inside) ? body->capture : 0;
+}
+
+class Compiler {
+ public:
+  explicit Compiler(Program& out) : out_(out) {}
+
+  void Emit(const Node& node) {
+    switch (node.kind) {
+      case NodeKind::kEmpty: break;
+      case NodeKind::kLiteral:
+      case NodeKind::kClass:
+      case NodeKind::kAny: EmitUnit(node); break;
+      case NodeKind::kAssert: {
+        Inst& in = Add(Op::kAssert);
+        in.assertion = node.assertion;
+        break;
+      }
+      case NodeKind::kGroup:
+        if (node.capture) Add(Op::kSave).arg = 2 * node.capture;
+        Emit(*node.children[0]);
+        if (node.capture) Add(Op::kSave).arg = 2 * node.capture + 1;
+        break;
+      case NodeKind::kConcat:
+        for (const auto& child : node.children) Emit(*child);
+        break;
+      case NodeKind::kAlternate: {
+        std::vector<int> exits;
+        for (size_t i = 0; i < node.children.size(); ++i) {
+          int split = -1;
+          if (i + 1 < node.children.size()) {
+            split = Here();
+            Add(Op::kSplit).x = split + 1;
+          }
+          Emit(*node.children[i]);
+          if (i + 1 < node.children.size()) {
+            exits.push_back(Here());
+            Add(Op::kJump);
+            out_.insts[split].y = Here();
+          }
+        }
+        for (int at : exits) out_.insts[at].x = Here();
+        break;
+      }
+      case NodeKind::kRepeat: EmitRepeat(node); break;
+    }
+  }
+
+ private:
+  int Here() const { return int(out_.insts.size()); }
+  Inst& Add(Op op) {
+    out_.insts.emplace_back();
+    out_.insts.back().op = op;
+    return out_.insts.back();
+  }
+
+  void EmitUnit(const Node& node) {
+    if (node.kind == NodeKind::kLiteral) {
+      Inst& in = Add(Op::kUnit);
+      in.fold = node.fold;
+      in.unit = node.fold ? (node.code | 0x20) : node.code;
+    } else if (node.kind == NodeKind::kClass) {
+      Add(Op::kClass).arg = node.classIndex;
+    } else {
+      Add(node.dotAll ? Op::kAny : Op::kAnyNotLF);
+    }
+  }
+
+  void EmitRepeat(const Node& node) {
+    const Node& body = *node.children[0];
+    if (node.max == 0) return;  // x{0} matches the empty string and sets nothing
+    if (node.min == 1 && node.max == 1) return Emit(body);
+    if (int capture = ClearedCapture(node)) Add(Op::kClear).arg = 2 * capture;
+    if (IsSingleUnit(body)) {
+      int at = Here();
+      Inst& in = Add(Op::kRepeatUnit);
+      in.min = node.min, in.max = node.max, in.greedy = node.greedy;
+      // Outside every loop, the continuation of the repeat succeeds or fails by the position
+      // alone, so what it learnt may be kept for the rest of the search.
+      in.arg = (node.greedy && node.max < 0 && loopDepth_ == 0) ? out_.memos++ : -1;
+      EmitUnit(body);
+      out_.insts[at].x = Here();
+      return;
+    }
+    if (node.min == 0 && node.max == 1) {
+      // x? cannot loop, so it needs no counter: a split in the preferred order.
+      int split = Here();
+      Add(Op::kSplit);
+      Emit(body);
+      int after = Here();
+      if (node.greedy) out_.insts[split].x = split + 1, out_.insts[split].y = after;
+      else out_.insts[split].x = after, out_.insts[split].y = split + 1;
+      return;
+    }
+    int loop = out_.loops++;
+    int start = Here();
+    Add(Op::kLoopStart).arg = loop;
+    Inst& test = Add(Op::kLoopTest);
+    test.arg = loop, test.min = node.min, test.max = node.max, test.greedy = node.greedy;
+    ++loopDepth_;
+    Emit(body);
+    --loopDepth_;
+    Inst& end = Add(Op::kLoopEnd);
+    end.arg = loop, end.x = start + 1;
+    out_.insts[start + 1].x = Here();
+  }
+
+  Program& out_;
+  int loopDepth_ = 0;
+};
+
+void AddUnitFirstBytes(const Program& program, const Inst& in, ByteSet& set) {
+  switch (in.op) {
+    case Op::kUnit:
+      if (in.unit > 0xFF) {
+        set.Add(in.unit >> 8);
+      } else {
+        set.Add(in.unit);
+        if (in.fold) set.Add(in.unit & ~0x20u);
+      }
+      break;
+    case Op::kClass: {
+      const CharClass& cls = program.classes[in.arg];
+      for (unsigned b = 0; b < 256; ++b)
+        if (cls.MatchesByte(b)) set.Add(b);
+      if (cls.negated || !cls.pairs.empty()) {
+        for (unsigned b = 0x81; b <= 0xFC; ++b)
+          if (IsLeadByte(b)) set.Add(b);
+      }
+      break;
+    }
+    case Op::kAny:
+      set.AddAll();
+      break;
+    default:  // kAnyNotLF
+      for (unsigned b = 0; b < 256; ++b)
+        if (b != '\n') set.Add(b);
+      break;
+  }
+}
+
+// The bytes that a match of the program from instruction start can begin with; false when it
+// can match the empty string there (then any position may do), or when finding out would take
+// more than a few dozen instructions, so that compiling stays linear in the pattern.
+bool FirstBytes(const Program& program, int start, ByteSet& set) {
+  constexpr size_t kMaxVisits = 64;
+  std::vector<int> seen;
+  std::vector<int> todo{start};
+  while (!todo.empty()) {
+    int pc = todo.back();
+    todo.pop_back();
+    bool visited = false;
+    for (int s : seen) visited |= s == pc;
+    if (visited) continue;
+    if (seen.size() == kMaxVisits) return false;
+    seen.push_back(pc);
+    const Inst& in = program.insts[pc];
+    switch (in.op) {
+      case Op::kUnit:
+      case Op::kClass:
+      case Op::kAny:
+      case Op::kAnyNotLF: AddUnitFirstBytes(program, in, set); break;
+      case Op::kAssert:
+      case Op::kSave:
+      case Op::kClear:
+      case Op::kLoopStart: todo.push_back(pc + 1); break;
+      case Op::kSplit:
+      case Op::kLoopTest: todo.push_back(in.op == Op::kSplit ? in.y : in.x); todo.push_back(pc + 1); break;
+      case Op::kJump:
+      case Op::kLoopEnd: todo.push_back(in.x); break;
+      case Op::kRepeatUnit:
+        AddUnitFirstBytes(program, program.insts[pc + 1], set);
+        if (in.min == 0) todo.push_back(in.x);
+        break;
+      case Op::kMatch: return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+int ByteSet::Count() const {
+  int n = 0;
+  for (auto w : bits) n += __builtin_popcount(w);
+  return n;
+}
+
+int ByteSet::Single() const {
+  for (unsigned b = 0; b < 256; ++b)
+    if (Has(b)) return int(b);
+  return -1;
+}
+
+void Compile(const Regexp& regexp, Program& out) {
+  out = Program();
+  out.classes = regexp.classes;
+  out.captures = regexp.captures;
+  Compiler compiler(out);
+  compiler.Emit(*regexp.root);
+  out.insts.emplace_back();  // kMatch
+
+  size_t first = 0;
+  while (first < out.insts.size() && out.insts[first].op == Op::kSave) ++first;
+  if (out.insts[first].op == Op::kAssert) {
+    if (out.insts[first].assertion == Assertion::kBeginText) out.anchor = Anchor::kText;
+    if (out.insts[first].assertion == Assertion::kBeginLine) out.anchor = Anchor::kLineStart;
+  }
+  out.hasFirstBytes = FirstBytes(out, 0, out.firstBytes);
+
+  for (auto& in : out.insts) {
+    if (in.op != Op::kRepeatUnit) continue;
+    ByteSet follow;
+    if (FirstBytes(out, in.x, follow)) {
+      in.follow = int(out.followSets.size());
+      out.followSets.push_back(follow);
+    }
+  }
+}
+
+}  // namespace matcher

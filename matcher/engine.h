@@ -1,0 +1,223 @@
+// The matcher's shared vocabulary: CP932 character units, the parsed pattern (a tree of nodes),
+// the compiled program (instructions for a backtracking machine) and the three stages that
+// connect them: parse.cpp (text -> tree), compile.cpp (tree -> program), match.cpp (program +
+// subject -> captures). dump.cpp prints a tree for tests and debugging.
+//
+// The subject and the pattern are CP932: a lead byte followed by a trail byte is one character
+// (a "unit") and matches as a whole. Every position the matcher stops at is a unit boundary of
+// the subject as read forward from its first byte, so a trail byte is never seen on its own.
+#ifndef QUELVANE_MATCHER_ENGINE_H
+#define QUELVANE_MATCHER_ENGINE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace matcher {
+
+// CP932 lead bytes: 0x81-0x9F and 0xE0-0xFC.
+inline bool IsLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+// CP932 trail bytes: 0x40-0x7E and 0x80-0xFC. Bytes below 0x40 never trail, so they always
+// start a unit wherever they stand.
+inline bool IsTrailByte(unsigned char b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
+
+// The length (1 or 2) of the unit that starts at p; end bounds the look at the trail byte.
+inline int UnitLength(const unsigned char* p, const unsigned char* end) {
+  return (IsLeadByte(p[0]) && p + 1 < end && IsTrailByte(p[1])) ? 2 : 1;
+}
+
+// A unit's code: the byte itself for a single-byte unit, lead * 256 + trail for a two-byte one.
+inline unsigned UnitCode(const unsigned char* p, int length) {
+  return length == 2 ? (unsigned(p[0]) << 8) | p[1] : p[0];
+}
+
+// Pattern flags, as set by the modifiers after the delimiter and by (?imsx-imsx).
+enum Flags : unsigned {
+  kFoldCase = 1,   // i: ASCII letters match either case
+  kMultiLine = 2,  // m: ^ and $ also at line feeds
+  kDotAll = 4,     // s: "." also matches a line feed
+  kExtended = 8,   // x: white space and # comments between the tokens are ignored
+};
+
+// A set of units: single-byte units by a bitmap, two-byte units by ranges of their codes.
+struct CharClass {
+  uint32_t bytes[8] = {};                                  // single-byte units in the set
+  std::vector<std::pair<uint16_t, uint16_t>> pairs;        // two-byte ranges, inclusive
+  bool negated = false;                                    // matches the units NOT in the set
+
+  void AddByte(unsigned b) { bytes[b >> 5] |= 1u << (b & 31); }
+  bool HasByte(unsigned b) const { return (bytes[b >> 5] >> (b & 31)) & 1; }
+  bool MatchesByte(unsigned b) const { return HasByte(b) != negated; }
+  bool MatchesPair(unsigned code) const;
+  bool Matches(unsigned code, int length) const {
+    return length == 1 ? MatchesByte(code) : MatchesPair(code);
+  }
+};
+
+// Zero-width assertions.
+enum class Assertion : uint8_t {
+  kBeginText,      // \A, and ^ without m
+  kBeginLine,      // ^ under m: the start, or after a line feed that is not the last byte
+  kEndText,        // \z
+  kEndTextOrLast,  // \Z, and $ without m: the end, or before a final line feed
+  kEndLine,        // $ under m: the end, or before any line feed
+  kWordBoundary,   // \b
+  kNotWordBoundary // \B
+};
+
+enum class NodeKind : uint8_t {
+  kEmpty,      // matches the empty string
+  kLiteral,    // one unit: code, fold
+  kClass,      // one unit of classes[classIndex]
+  kAny,        // "." : any unit but a line feed, or any unit at all with dotAll
+  kAssert,     // assertion
+  kGroup,      // children[0], captured as group `capture` when capture > 0
+  kConcat,     // children in order
+  kAlternate,  // the first of children that lets the rest match
+  kRepeat,     // children[0], min to max times (max -1: no bound), greedy or lazy
+};
+
+struct Node {
+  NodeKind kind = NodeKind::kEmpty;
+  unsigned code = 0;        // kLiteral
+  bool fold = false;        // kLiteral: ASCII case folding
+  bool dotAll = false;      // kAny
+  int classIndex = -1;      // kClass
+  Assertion assertion = Assertion::kBeginText;
+  int capture = 0;          // kGroup: 1.. for capturing groups, 0 for (?:...)
+  int min = 0, max = -1;    // kRepeat
+  bool greedy = true;       // kRepeat
+  std::vector<std::unique_ptr<Node>> children;
+};
+
+// A parsed pattern.
+struct Regexp {
+  std::unique_ptr<Node> root;
+  std::vector<CharClass> classes;
+  int captures = 0;  // the number of capturing groups
+};
+
+// The most deeply groups and quantifiers may nest; deeper patterns are refused rather than
+// risking the native stack in the recursive stages.
+constexpr int kMaxNesting = 250;
+// The largest count a quantifier may give, as in Perl.
+constexpr int kMaxRepeat = 65534;
+// The longest pattern text accepted.
+constexpr size_t kMaxPatternLength = 1 << 20;
+
+// Parses a pattern in Perl's match-operator form ("/re/flags", "m{re}flags", ...). On an error
+// returns false with a short message naming the fault.
+bool Parse(const char* text, Regexp& out, std::string& error);
+
+// The tree as text, as in "cat{lit{a}star{cls{[0-9]}}}".
+std::string Dump(const Regexp& regexp);
+
+enum class Op : uint8_t {
+  kUnit,        // one unit: unit (with fold when set)
+  kClass,       // one unit of classes[arg]
+  kAny,         // any unit
+  kAnyNotLF,    // any unit but a line feed
+  kAssert,      // assertion
+  kSave,        // captures[arg] = position
+  kClear,       // captures[arg] and captures[arg + 1] = unset
+  kSplit,       // try x, then y
+  kJump,        // go to x
+  kRepeatUnit,  // a single-unit item (the instruction at pc + 1) min..max times; continue at x
+  kLoopStart,   // loops[arg]: count = 0, then the loop test at pc + 1
+  kLoopTest,    // loops[arg]: iterate (body at pc + 1) or leave (to x), per min, max, greedy
+  kLoopEnd,     // loops[arg]: count += 1, back to the loop test at x
+  kMatch,
+};
+
+struct Inst {
+  Op op = Op::kMatch;
+  bool fold = false;        // kUnit
+  bool greedy = true;       // kRepeatUnit, kLoopTest
+  Assertion assertion = Assertion::kBeginText;
+  unsigned unit = 0;        // kUnit: the unit's code
+  int arg = 0;              // kClass: class; kSave: slot; loops: loop index; kRepeatUnit: memo slot or -1
+  int x = 0, y = 0;         // jump targets
+  int min = 0, max = -1;    // kRepeatUnit, kLoopTest
+  int follow = -1;          // kRepeatUnit: index of the first-byte set of its continuation, or -1
+};
+
+// A set of bytes, for the first byte of a match or of a continuation.
+struct ByteSet {
+  uint32_t bits[8] = {};
+  void Add(unsigned b) { bits[b >> 5] |= 1u << (b & 31); }
+  bool Has(unsigned b) const { return (bits[b >> 5] >> (b & 31)) & 1; }
+  void AddAll() { for (auto& w : bits) w = ~0u; }
+  bool Full() const { for (auto w : bits) if (w != ~0u) return false; return true; }
+  int Count() const;
+  int Single() const;  // the one member when Count() == 1
+};
+
+// Where a match may start.
+enum class Anchor : uint8_t {
+  kNone,       // anywhere
+  kText,       // only at the start of the subject
+  kLineStart,  // at the start of the subject or after a line feed
+};
+
+// A compiled pattern.
+struct Program {
+  std::vector<Inst> insts;
+  std::vector<CharClass> classes;
+  std::vector<ByteSet> followSets;  // for kRepeatUnit.follow
+  int captures = 0;                 // capturing groups, not counting the whole match
+  int loops = 0;                    // loop counters
+  int memos = 0;                    // memo slots of kRepeatUnit instructions
+  Anchor anchor = Anchor::kNone;
+  bool hasFirstBytes = false;       // firstBytes holds every byte that can start a match
+  ByteSet firstBytes;
+};
+
+// Compiles a parsed pattern. Never fails for a tree that Parse made.
+void Compile(const Regexp& regexp, Program& out);
+
+// Limits of one search. Steps count instructions executed and units scanned by repeats; the
+// stack counts backtracking entries.
+struct Budget {
+  uint64_t steps = 0;   // 0: the default for the subject's length
+  size_t stackEntries = size_t(4) << 20;
+};
+
+enum class SearchResult { kNoMatch = 0, kMatch = 1, kTooComplex = -1 };
+
+// One backtracking entry: an alternative to resume, or a value to restore on the way back.
+struct Entry {
+  uint32_t tag;             // kind in the low 4 bits, instruction index above
+  int32_t a;
+  const unsigned char* pos;
+  intptr_t b;
+};
+
+// What a repeat learnt in this search: from every position in [failFrom, stretchEnd] its
+// continuation fails, and its class matches every unit of that stretch.
+struct Memo {
+  const unsigned char* failFrom = nullptr;
+  const unsigned char* stretchEnd = nullptr;
+  const unsigned char* pendingEnd = nullptr;  // stretch end of the repeat being tried now
+};
+
+// The working memory of searches, kept between searches with the same program so that a search
+// allocates nothing in the common case.
+struct Scratch {
+  std::vector<Entry> stack;
+  std::vector<intptr_t> captures;
+  std::vector<intptr_t> counts;
+  std::vector<const unsigned char*> iterationStarts;
+  std::vector<Memo> memos;
+};
+
+// Searches [begin, end). On a match, spans holds 2 * (captures + 1) offsets from begin: the whole
+// match, then each group; -1 for a group that took no part.
+SearchResult Search(const Program& program, const char* begin, const char* end,
+                    std::vector<ptrdiff_t>& spans, Scratch& scratch, const Budget& budget = Budget());
+
+}  // namespace matcher
+
+#endif

@@ -1,0 +1,378 @@
+// Matching: runs a program over a subject as a backtracking machine, in Perl's order.
+//
+// The backtracking state lives in Scratch::stack on the heap, never on the native stack, and a
+// search stops with kTooComplex when it has taken more steps or entries than its budget allows.
+// Start positions are tried leftmost first: only line starts (found with memchr) for a pattern
+// that begins with ^ under m, only positions whose first byte can start a match otherwise.
+//
+// The memo: a greedy, unbounded repeat of one unit outside every loop learns, when all of its
+// choices have failed, the stretch its unit covers and that the continuation fails from every
+// position in it. Without backreferences the continuation's outcome depends on the position
+// alone, so a later start in the same search that enters the repeat inside that stretch fails at
+// once, and one that reaches it skips it. This keeps the function pattern linear on text where a
+// ")" is never reachable.
+#include <algorithm>
+#include <cstring>
+
+#include "engine.h"
+
+namespace matcher {
+namespace {
+
+using Byte = unsigned char;
+
+enum EntryKind : uint32_t {
+  kAlternative,    // resume at pc with pos
+  kRestoreCapture, // captures[a] = b
+  kRestoreLoop,    // counts[a] = b, iterationStarts[a] = pos
+  kLoopIterate,    // a lazy loop's next iteration: the loop test at pc, from pos
+  kGreedyRepeat,   // a greedy repeat at pc last tried its continuation at pos; a: lowest end; b: lead run
+  kLazyRepeat,     // a lazy repeat at pc took a units up to pos
+};
+
+constexpr uint32_t Tag(EntryKind kind, int pc) { return uint32_t(kind) | (uint32_t(pc) << 4); }
+
+bool IsWordByte(unsigned b) {
+  return (b >= '0' && b <= '9') || ((b | 0x20) >= 'a' && (b | 0x20) <= 'z') || b == '_';
+}
+
+// The number of consecutive lead bytes that end at p - 1, not counting bytes before lo.
+intptr_t LeadRunBefore(const Byte* lo, const Byte* p) {
+  const Byte* q = p;
+  while (q > lo && IsLeadByte(q[-1])) --q;
+  return p - q;
+}
+
+class Machine {
+ public:
+  Machine(const Program& program, const Byte* begin, const Byte* end, Scratch& scratch, uint64_t steps,
+          size_t stackLimit)
+      : prog_(program), begin_(begin), end_(end), s_(scratch), steps_(steps), stackLimit_(stackLimit) {
+    s_.captures.assign(2 * size_t(program.captures + 1), -1);
+    s_.counts.assign(size_t(program.loops), 0);
+    s_.iterationStarts.assign(size_t(program.loops), nullptr);
+    s_.memos.assign(size_t(program.memos), Memo());
+    if (s_.stack.size() < 64) s_.stack.resize(64);
+  }
+
+  // Tries one start; on a match the spans are in s_.captures.
+  SearchResult Run(const Byte* start);
+
+ private:
+  bool Push(EntryKind kind, int pc, const Byte* pos, int32_t a, intptr_t b) {
+    if (top_ == s_.stack.size()) {
+      if (top_ >= stackLimit_) return false;
+      s_.stack.resize(std::min(stackLimit_, top_ * 2));
+    }
+    s_.stack[top_++] = Entry{Tag(kind, pc), a, pos, b};
+    return true;
+  }
+
+  int UnitAt(const Byte* p, unsigned& code) const {
+    int length = UnitLength(p, end_);
+    code = UnitCode(p, length);
+    return length;
+  }
+
+  // Whether the one-unit instruction in matches at p; its length in length.
+  bool UnitMatches(const Inst& in, const Byte* p, int& length) const {
+    if (p >= end_) return false;
+    unsigned code;
+    length = UnitAt(p, code);
+    switch (in.op) {
+      case Op::kUnit: return in.fold ? (length == 1 && (code | 0x20) == in.unit) : code == in.unit;
+      case Op::kClass: return prog_.classes[in.arg].Matches(code, length);
+      case Op::kAny: return true;
+      default: return code != '\n';
+    }
+  }
+
+  bool WordBefore(const Byte* p) const {
+    if (p == begin_) return false;
+    // A byte that could trail belongs to a two-byte unit when an odd run of lead bytes
+    // stands right before it; two-byte units are never word characters.
+    if (p - 1 > begin_ && IsTrailByte(p[-1]) && (LeadRunBefore(begin_, p - 1) & 1)) return false;
+    return IsWordByte(p[-1]);
+  }
+  bool WordAt(const Byte* p) const {
+    if (p >= end_) return false;
+    return UnitLength(p, end_) == 1 && IsWordByte(*p);
+  }
+
+  bool Check(Assertion assertion, const Byte* p) const {
+    switch (assertion) {
+      case Assertion::kBeginText: return p == begin_;
+      case Assertion::kBeginLine: return p == begin_ || (p < end_ && p[-1] == '\n');
+      case Assertion::kEndText: return p == end_;
+      case Assertion::kEndTextOrLast: return p == end_ || (p + 1 == end_ && *p == '\n');
+      case Assertion::kEndLine: return p == end_ || *p == '\n';
+      case Assertion::kWordBoundary: return WordBefore(p) != WordAt(p);
+      case Assertion::kNotWordBoundary: return WordBefore(p) == WordAt(p);
+    }
+    return false;
+  }
+
+  // The unit boundary before p (p > lo, lo a boundary); run caches the lead run before p - 1.
+  const Byte* Previous(const Byte* lo, const Byte* p, intptr_t& run) const {
+    if (run < 0) run = p - 1 > lo ? LeadRunBefore(lo, p - 1) : 0;
+    if ((run & 1) && IsTrailByte(p[-1])) {
+      run = run >= 3 ? run - 2 : -1;
+      return p - 2;
+    }
+    run = run >= 1 ? run - 1 : -1;
+    return p - 1;
+  }
+
+  // Whether the continuation of a repeat may start at p, by its first byte.
+  bool MayFollow(const Inst& in, const Byte* p) const {
+    if (in.follow < 0) return true;
+    return p < end_ && prog_.followSets[in.follow].Has(*p);
+  }
+
+  // The highest position in [lo, p] from which the continuation may start, or null.
+  const Byte* Candidate(const Inst& in, const Byte* lo, const Byte* p, intptr_t& run) const {
+    for (;;) {
+      if (MayFollow(in, p)) return p;
+      if (p <= lo) return nullptr;
+      p = Previous(lo, p, run);
+    }
+  }
+
+  const Program& prog_;
+  const Byte* begin_;
+  const Byte* end_;
+  Scratch& s_;
+  uint64_t steps_;
+  size_t stackLimit_;
+  size_t top_ = 0;
+};
+
+SearchResult Machine::Run(const Byte* start) {
+  const Inst* insts = prog_.insts.data();
+  intptr_t* caps = s_.captures.data();
+  for (size_t i = 2; i < s_.captures.size(); ++i) caps[i] = -1;
+  top_ = 0;
+  int pc = 0;
+  const Byte* pos = start;
+  for (;;) {
+    if (steps_-- == 0) return SearchResult::kTooComplex;
+    const Inst& in = insts[pc];
+    switch (in.op) {
+      case Op::kUnit:
+      case Op::kClass:
+      case Op::kAny:
+      case Op::kAnyNotLF: {
+        int length;
+        if (!UnitMatches(in, pos, length)) goto fail;
+        pos += length;
+        ++pc;
+        continue;
+      }
+      case Op::kAssert:
+        if (!Check(in.assertion, pos)) goto fail;
+        ++pc;
+        continue;
+      case Op::kSave:
+        if (!Push(kRestoreCapture, 0, nullptr, in.arg, caps[in.arg])) return SearchResult::kTooComplex;
+        caps[in.arg] = pos - begin_;
+        ++pc;
+        continue;
+      case Op::kClear:
+        if (!Push(kRestoreCapture, 0, nullptr, in.arg, caps[in.arg]) ||
+            !Push(kRestoreCapture, 0, nullptr, in.arg + 1, caps[in.arg + 1]))
+          return SearchResult::kTooComplex;
+        caps[in.arg] = caps[in.arg + 1] = -1;
+        ++pc;
+        continue;
+      case Op::kSplit:
+        if (!Push(kAlternative, in.y, pos, 0, 0)) return SearchResult::kTooComplex;
+        pc = in.x;
+        continue;
+      case Op::kJump:
+        pc = in.x;
+        continue;
+      case Op::kRepeatUnit: {
+        const Inst& unit = insts[pc + 1];
+        if (in.greedy) {
+          Memo* memo = in.arg >= 0 ? &s_.memos[in.arg] : nullptr;
+          if (memo && memo->failFrom && memo->failFrom <= pos && pos <= memo->stretchEnd) goto fail;
+          const Byte* p = pos;
+          const Byte* lowest = in.min == 0 ? pos : nullptr;
+          const Byte* known = nullptr;  // continuation known to fail from here to the stretch end
+          long count = 0;
+          int length;
+          while (count != in.max && UnitMatches(unit, p, length)) {
+            if (memo && lowest && p == memo->failFrom) {
+              known = p;
+              break;
+            }
+            p += length;
+            if (++count == in.min) lowest = p;
+          }
+          uint64_t scanned = uint64_t(p - pos);
+          if (known) p = memo->stretchEnd;
+          if (steps_ <= scanned) return SearchResult::kTooComplex;
+          steps_ -= scanned;
+          if (!lowest) goto fail;
+          if (memo) memo->pendingEnd = p;
+          intptr_t run = -1;
+          const Byte* c = nullptr;
+          if (!known) c = Candidate(in, lowest, p, run);
+          else if (known != lowest) c = Candidate(in, lowest, Previous(lowest, known, run), run);
+          if (!c) {
+            if (memo) memo->failFrom = lowest, memo->stretchEnd = p;
+            goto fail;
+          }
+          if (!Push(kGreedyRepeat, pc, c, int32_t(lowest - begin_), run)) return SearchResult::kTooComplex;
+          pos = c;
+          pc = in.x;
+          continue;
+        }
+        long count = 0;
+        int length;
+        while (count < in.min) {
+          if (!UnitMatches(unit, pos, length)) goto fail;
+          pos += length;
+          ++count;
+        }
+        if (!Push(kLazyRepeat, pc, pos, int32_t(count), 0)) return SearchResult::kTooComplex;
+        pc = in.x;
+        continue;
+      }
+      case Op::kLoopStart:
+        if (!Push(kRestoreLoop, 0, s_.iterationStarts[in.arg], in.arg, s_.counts[in.arg]))
+          return SearchResult::kTooComplex;
+        s_.counts[in.arg] = 0;
+        s_.iterationStarts[in.arg] = nullptr;
+        ++pc;
+        continue;
+      case Op::kLoopTest: {
+        intptr_t n = s_.counts[in.arg];
+        if (n >= in.min && pos == s_.iterationStarts[in.arg]) {
+          pc = in.x;  // the last iteration matched the empty string: leave, as Perl does
+          continue;
+        }
+        if (n >= in.min && in.max >= 0 && n >= in.max) {
+          pc = in.x;
+          continue;
+        }
+        if (n >= in.min && !in.greedy) {
+          if (!Push(kLoopIterate, pc, pos, 0, 0)) return SearchResult::kTooComplex;
+          pc = in.x;
+          continue;
+        }
+        if (n >= in.min && !Push(kAlternative, in.x, pos, 0, 0)) return SearchResult::kTooComplex;
+        if (!Push(kRestoreLoop, 0, s_.iterationStarts[in.arg], in.arg, n)) return SearchResult::kTooComplex;
+        s_.iterationStarts[in.arg] = pos;
+        ++pc;
+        continue;
+      }
+      case Op::kLoopEnd:
+        if (!Push(kRestoreLoop, 0, s_.iterationStarts[in.arg], in.arg, s_.counts[in.arg]))
+          return SearchResult::kTooComplex;
+        ++s_.counts[in.arg];
+        pc = in.x;
+        continue;
+      case Op::kMatch:
+        caps[0] = start - begin_;
+        caps[1] = pos - begin_;
+        return SearchResult::kMatch;
+    }
+  fail:
+    for (;;) {
+      if (top_ == 0) return SearchResult::kNoMatch;
+      if (steps_-- == 0) return SearchResult::kTooComplex;
+      Entry& e = s_.stack[--top_];
+      int at = int(e.tag >> 4);
+      switch (EntryKind(e.tag & 15)) {
+        case kAlternative:
+          pc = at, pos = e.pos;
+          break;
+        case kRestoreCapture:
+          caps[e.a] = e.b;
+          continue;
+        case kRestoreLoop:
+          s_.counts[e.a] = e.b;
+          s_.iterationStarts[e.a] = e.pos;
+          continue;
+        case kLoopIterate: {
+          const Inst& test = insts[at];
+          const Byte* from = e.pos;
+          if (!Push(kRestoreLoop, 0, s_.iterationStarts[test.arg], test.arg, s_.counts[test.arg]))
+            return SearchResult::kTooComplex;
+          s_.iterationStarts[test.arg] = from;
+          pc = at + 1, pos = from;
+          break;
+        }
+        case kGreedyRepeat: {
+          const Inst& rep = insts[at];
+          const Byte* lowest = begin_ + e.a;
+          const Byte* c = nullptr;
+          intptr_t run = e.b;
+          if (e.pos > lowest) c = Candidate(rep, lowest, Previous(lowest, e.pos, run), run);
+          if (!c) {
+            if (rep.arg >= 0) {
+              Memo& memo = s_.memos[rep.arg];
+              memo.failFrom = lowest;
+              memo.stretchEnd = memo.pendingEnd;
+            }
+            continue;
+          }
+          ++top_;
+          e.pos = c;
+          e.b = run;
+          pc = rep.x, pos = c;
+          break;
+        }
+        case kLazyRepeat: {
+          const Inst& rep = insts[at];
+          int length;
+          if ((rep.max >= 0 && e.a >= rep.max) || !UnitMatches(insts[at + 1], e.pos, length)) continue;
+          ++top_;
+          e.pos += length;
+          if (e.a < INT32_MAX) ++e.a;
+          pc = rep.x, pos = e.pos;
+          break;
+        }
+      }
+      break;
+    }
+  }
+}
+
+}  // namespace
+
+SearchResult Search(const Program& program, const char* beginText, const char* endText,
+                    std::vector<ptrdiff_t>& spans, Scratch& scratch, const Budget& budget) {
+  const Byte* begin = reinterpret_cast<const Byte*>(beginText);
+  const Byte* end = reinterpret_cast<const Byte*>(endText);
+  uint64_t steps = budget.steps ? budget.steps : 50000000u + 64u * uint64_t(end - begin);
+  Machine machine(program, begin, end, scratch, steps, budget.stackEntries);
+  auto finish = [&](SearchResult result) {
+    if (result == SearchResult::kMatch) spans.assign(scratch.captures.begin(), scratch.captures.end());
+    return result;
+  };
+  const ByteSet& first = program.firstBytes;
+  if (program.anchor == Anchor::kText) return finish(machine.Run(begin));
+  if (program.anchor == Anchor::kLineStart) {
+    for (const Byte* s = begin;;) {
+      if (!program.hasFirstBytes || (s < end && first.Has(*s))) {
+        SearchResult result = machine.Run(s);
+        if (result != SearchResult::kNoMatch) return finish(result);
+      }
+      const Byte* lf = s < end ? static_cast<const Byte*>(std::memchr(s, '\n', size_t(end - s))) : nullptr;
+      if (!lf || lf + 1 >= end) return SearchResult::kNoMatch;
+      s = lf + 1;
+    }
+  }
+  for (const Byte* s = begin;;) {
+    if (s == end) return program.hasFirstBytes ? SearchResult::kNoMatch : finish(machine.Run(s));
+    if (!program.hasFirstBytes || first.Has(*s)) {
+      SearchResult result = machine.Run(s);
+      if (result != SearchResult::kNoMatch) return finish(result);
+    }
+    s += UnitLength(s, end);
+  }
+}
+
+}  // namespace matcher

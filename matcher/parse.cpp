@@ -1,0 +1,629 @@
+// Parsing: the match-operator text ("/re/flags", "m{re}flags", ...) into a tree of nodes.
+//
+// Recursive descent over CP932 units, one level per group, bounded by kMaxNesting so that no
+// pattern can exhaust the native stack. Every Perl construct this engine does not implement is
+// refused with a message that names it, so that a pattern never silently means something else.
+#include <cstdio>
+#include <cstring>
+
+#include "engine.h"
+
+namespace matcher {
+namespace {
+
+using NodePtr = std::unique_ptr<Node>;
+
+NodePtr MakeNode(NodeKind kind) {
+  NodePtr node(new Node);
+  node->kind = kind;
+  return node;
+}
+
+bool IsAsciiLetter(unsigned c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
+bool IsDigit(unsigned c) { return c >= '0' && c <= '9'; }
+bool IsPerlSpace(unsigned c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// A unit as it appears in a message: the character itself when printable ASCII, else its bytes.
+std::string Show(unsigned code) {
+  char text[16];
+  if (code >= 0x21 && code < 0x7F) {
+    text[0] = char(code), text[1] = 0;
+  } else if (code > 0xFF) {
+    std::snprintf(text, sizeof text, "\\x%02X\\x%02X", code >> 8, code & 0xFF);
+  } else {
+    std::snprintf(text, sizeof text, "\\x%02X", code);
+  }
+  return text;
+}
+
+void AddRange(CharClass& set, unsigned lo, unsigned hi) {
+  for (unsigned b = lo; b <= hi && b <= 0xFF; ++b) set.AddByte(b);
+  if (hi > 0xFF) set.pairs.emplace_back(uint16_t(lo > 0xFF ? lo : 0x100), uint16_t(hi));
+}
+
+// \d \w \s and their complements; the complements hold every two-byte unit, as none is a digit,
+// a word character or white space.
+void AddPerlClass(CharClass& set, unsigned letter) {
+  CharClass plain;
+  switch (letter | 0x20) {
+    case 'd': AddRange(plain, '0', '9'); break;
+    case 'w': AddRange(plain, '0', '9'); AddRange(plain, 'A', 'Z'); AddRange(plain, 'a', 'z'); plain.AddByte('_'); break;
+    default: AddRange(plain, '\t', '\r'); plain.AddByte(' '); break;
+  }
+  bool complement = letter >= 'A' && letter <= 'Z';
+  for (unsigned b = 0; b < 256; ++b)
+    if (plain.HasByte(b) != complement) set.AddByte(b);
+  if (complement) set.pairs.emplace_back(uint16_t(0x100), uint16_t(0xFFFF));
+}
+
+class Parser {
+ public:
+  Parser(const unsigned char* begin, const unsigned char* end, Regexp& out, std::string& error)
+      : p_(begin), end_(end), out_(out), error_(error) {}
+
+  NodePtr ParseAll(unsigned flags) {
+    NodePtr node = ParseAlternation(flags);
+    if (node && p_ < end_) return Fail("unmatched ) in the pattern");
+    return node;
+  }
+
+ private:
+  NodePtr Fail(const std::string& message) {
+    if (error_.empty()) error_ = message;
+    return nullptr;
+  }
+  bool FailBool(const std::string& message) { Fail(message); return false; }
+
+  bool AtEnd() const { return p_ >= end_; }
+  unsigned Peek(size_t ahead = 0) const { return p_ + ahead < end_ ? p_[ahead] : 0x100; }
+  bool Next(unsigned c) { return !AtEnd() && *p_ == c; }
+
+  // Takes one unit and returns its code.
+  unsigned TakeUnit() {
+    int length = UnitLength(p_, end_);
+    unsigned code = UnitCode(p_, length);
+    p_ += length;
+    return code;
+  }
+
+  // Under x, white space and comments to the end of the line stand between tokens.
+  void SkipExtended(unsigned flags) {
+    if (!(flags & kExtended)) return;
+    while (!AtEnd()) {
+      if (IsPerlSpace(*p_)) {
+        ++p_;
+      } else if (*p_ == '#') {
+        while (!AtEnd() && *p_ != '\n') p_ += UnitLength(p_, end_);
+      } else {
+        break;
+      }
+    }
+  }
+
+  NodePtr ParseAlternation(unsigned& flags) {
+    std::vector<NodePtr> branches;
+    for (;;) {
+      NodePtr branch = ParseConcat(flags);
+      if (!branch) return nullptr;
+      branches.push_back(std::move(branch));
+      if (!Next('|')) break;
+      ++p_;
+    }
+    if (branches.size() == 1) return std::move(branches[0]);
+    NodePtr node = MakeNode(NodeKind::kAlternate);
+    node->children = std::move(branches);
+    return node;
+  }
+
+  NodePtr ParseConcat(unsigned& flags) {
+    std::vector<NodePtr> items;
+    for (;;) {
+      SkipExtended(flags);
+      if (AtEnd() || *p_ == '|' || *p_ == ')') break;
+      bool onlyFlags = false;
+      NodePtr atom = ParseAtom(flags, onlyFlags);
+      if (!error_.empty()) return nullptr;
+      SkipExtended(flags);
+      int min, max;
+      bool greedy;
+      const unsigned char* quantifier = p_;
+      int found = ParseQuantifier(min, max, greedy, flags);
+      if (found < 0) return nullptr;
+      if (found) {
+        if (!atom) {
+          p_ = quantifier;
+          return Fail("quantifier " + std::string(1, char(*p_)) + " follows nothing");
+        }
+        SkipExtended(flags);
+        int again, ignored;
+        bool ignoredGreedy;
+        const unsigned char* second = p_;
+        if (ParseQuantifier(again, ignored, ignoredGreedy, flags) != 0) {
+          p_ = second;
+          if (error_.empty()) error_ = "nested quantifiers";
+          return nullptr;
+        }
+        NodePtr repeat = MakeNode(NodeKind::kRepeat);
+        repeat->min = min, repeat->max = max, repeat->greedy = greedy;
+        repeat->children.push_back(std::move(atom));
+        atom = std::move(repeat);
+      }
+      if (atom) items.push_back(std::move(atom));
+      (void)onlyFlags;
+    }
+    if (items.size() == 1) return std::move(items[0]);
+    NodePtr node = MakeNode(items.empty() ? NodeKind::kEmpty : NodeKind::kConcat);
+    node->children = std::move(items);
+    return node;
+  }
+
+  // A number of a {n,m} quantifier, or -1 when no digit stands at p_.
+  long ParseNumber() {
+    if (AtEnd() || !IsDigit(*p_)) return -1;
+    long value = 0;
+    while (!AtEnd() && IsDigit(*p_)) {
+      if (value <= kMaxRepeat) value = value * 10 + (*p_ - '0');
+      ++p_;
+    }
+    return value;
+  }
+  void SkipBlanks() { while (!AtEnd() && (*p_ == ' ' || *p_ == '\t')) ++p_; }
+
+  // 1 with the bounds when a quantifier stands at p_, 0 when none does (a "{" that is not a
+  // quantifier is a literal, as in Perl), -1 on an error.
+  int ParseQuantifier(int& min, int& max, bool& greedy, unsigned flags) {
+    (void)flags;
+    if (AtEnd()) return 0;
+    const unsigned char* start = p_;
+    switch (*p_) {
+      case '*': min = 0, max = -1, ++p_; break;
+      case '+': min = 1, max = -1, ++p_; break;
+      case '?': min = 0, max = 1, ++p_; break;
+      case '{': {
+        ++p_;
+        SkipBlanks();
+        long lo = ParseNumber(), hi = lo;
+        SkipBlanks();
+        bool comma = Next(',');
+        if (comma) {
+          ++p_;
+          SkipBlanks();
+          hi = ParseNumber();
+          SkipBlanks();
+        }
+        if (!Next('}') || (lo < 0 && hi < 0)) {
+          p_ = start;
+          return 0;
+        }
+        ++p_;
+        if (lo < 0) lo = 0;
+        if (lo > kMaxRepeat || hi > kMaxRepeat) {
+          Fail("quantifier count above " + std::to_string(kMaxRepeat));
+          return -1;
+        }
+        if (hi >= 0 && lo > hi) {
+          Fail("quantifier {" + std::to_string(lo) + "," + std::to_string(hi) + "} has min > max");
+          return -1;
+        }
+        min = int(lo), max = int(hi);
+        break;
+      }
+      default: return 0;
+    }
+    greedy = true;
+    if (Next('?')) {
+      greedy = false, ++p_;
+    } else if (Next('+')) {
+      Fail("possessive quantifiers (" + std::string(reinterpret_cast<const char*>(start), reinterpret_cast<const char*>(p_ + 1)) +
+           ") are not supported");
+      return -1;
+    }
+    return 1;
+  }
+
+  // One atom; null without an error for an inline flag group such as (?i), which only changes
+  // the flags for the rest of the enclosing group.
+  NodePtr ParseAtom(unsigned& flags, bool& onlyFlags) {
+    unsigned c = *p_;
+    switch (c) {
+      case '(': return ParseGroup(flags, onlyFlags);
+      case '[': ++p_; return ParseClass(flags);
+      case '.': {
+        ++p_;
+        NodePtr node = MakeNode(NodeKind::kAny);
+        node->dotAll = flags & kDotAll;
+        return node;
+      }
+      case '^': ++p_; return MakeAssert(flags & kMultiLine ? Assertion::kBeginLine : Assertion::kBeginText);
+      case '$': ++p_; return MakeAssert(flags & kMultiLine ? Assertion::kEndLine : Assertion::kEndTextOrLast);
+      case '*': case '+': case '?':
+        return Fail("quantifier " + std::string(1, char(c)) + " follows nothing");
+      case '{': {
+        int min, max;
+        bool greedy;
+        const unsigned char* start = p_;
+        int found = ParseQuantifier(min, max, greedy, flags);
+        p_ = start;
+        if (found < 0) return nullptr;
+        if (found) return Fail("quantifier { follows nothing");
+        ++p_;
+        return MakeLiteral('{', flags);
+      }
+      case '\\': return ParseEscape(flags);
+      default: return MakeLiteral(TakeUnit(), flags);
+    }
+  }
+
+  NodePtr MakeAssert(Assertion assertion) {
+    NodePtr node = MakeNode(NodeKind::kAssert);
+    node->assertion = assertion;
+    return node;
+  }
+
+  NodePtr MakeLiteral(unsigned code, unsigned flags) {
+    NodePtr node = MakeNode(NodeKind::kLiteral);
+    node->code = code;
+    node->fold = (flags & kFoldCase) && code < 0x80 && IsAsciiLetter(code);
+    return node;
+  }
+
+  NodePtr MakeClass(CharClass set, unsigned flags) {
+    if (flags & kFoldCase) {
+      for (unsigned b = 'A'; b <= 'Z'; ++b) {
+        if (set.HasByte(b) || set.HasByte(b | 0x20)) set.AddByte(b), set.AddByte(b | 0x20);
+      }
+    }
+    NodePtr node = MakeNode(NodeKind::kClass);
+    node->classIndex = int(out_.classes.size());
+    out_.classes.push_back(std::move(set));
+    return node;
+  }
+
+  NodePtr ParseGroup(unsigned& flags, bool& onlyFlags) {
+    const unsigned char* open = p_;
+    ++p_;
+    int capture = 0;
+    unsigned inner = flags;
+    if (Next('*')) return Fail("backtracking verbs (*...) are not supported");
+    if (Next('?')) {
+      ++p_;
+      unsigned c = Peek();
+      const char* what = nullptr;
+      switch (c) {
+        case ':': ++p_; break;
+        case '#': what = "comments (?#...)"; break;
+        case '=': what = "lookahead (?=...)"; break;
+        case '!': what = "negative lookahead (?!...)"; break;
+        case '>': what = "atomic groups (?>...)"; break;
+        case '|': what = "branch reset (?|...)"; break;
+        case '(': what = "conditionals (?(...)...)"; break;
+        case '{': what = "code blocks (?{...})"; break;
+        case '?': what = "code blocks (??{...})"; break;
+        case '^': what = "caret flags (?^...)"; break;
+        case '&': case 'R': case '+': what = "recursion (?R), (?&name), (?+1)"; break;
+        case '\'': what = "named groups (?'name'...)"; break;
+        case 'P': what = "named groups (?P<name>...), (?P=name), (?P>name)"; break;
+        case '<':
+          what = Peek(1) == '=' ? "lookbehind (?<=...)"
+                 : Peek(1) == '!' ? "negative lookbehind (?<!...)"
+                                  : "named groups (?<name>...)";
+          break;
+        default:
+          if (IsDigit(c) || (c == '-' && IsDigit(Peek(1)))) {
+            what = "recursion (?1), (?-1)";
+            break;
+          }
+          if (!ParseInlineFlags(inner)) return nullptr;
+          if (Next(')')) {
+            // (?imsx-imsx): the flags hold for the rest of the enclosing group.
+            ++p_;
+            flags = inner;
+            onlyFlags = true;
+            return nullptr;
+          }
+          ++p_;  // the ':' of (?imsx-imsx:...)
+      }
+      if (what) return Fail(std::string(what) + " are not supported");
+    } else {
+      capture = ++out_.captures;
+    }
+    if (++depth_ > kMaxNesting) return Fail("groups nested too deeply");
+    NodePtr body = ParseAlternation(inner);
+    --depth_;
+    if (!body) return nullptr;
+    if (!Next(')')) {
+      p_ = open;
+      return Fail("unmatched ( in the pattern");
+    }
+    ++p_;
+    NodePtr group = MakeNode(NodeKind::kGroup);
+    group->capture = capture;
+    group->children.push_back(std::move(body));
+    return group;
+  }
+
+  // The letters of (?imsx-imsx) or (?imsx-imsx:, up to and not including the ")" or ":".
+  bool ParseInlineFlags(unsigned& flags) {
+    bool negative = false;
+    while (!AtEnd() && *p_ != ')' && *p_ != ':') {
+      unsigned c = *p_, bit = 0;
+      switch (c) {
+        case 'i': bit = kFoldCase; break;
+        case 'm': bit = kMultiLine; break;
+        case 's': bit = kDotAll; break;
+        case 'x': bit = kExtended; break;
+        case '-':
+          if (negative) return FailBool("two - in an inline flag group");
+          negative = true;
+          ++p_;
+          continue;
+        default:
+          return FailBool("inline flag " + Show(c) + " is not supported (only i m s x)");
+      }
+      flags = negative ? flags & ~bit : flags | bit;
+      ++p_;
+    }
+    if (AtEnd()) return FailBool("unterminated inline flag group (?");
+    return true;
+  }
+
+  // An escape outside a class: a literal, an assertion or a Perl class.
+  NodePtr ParseEscape(unsigned flags) {
+    ++p_;
+    if (AtEnd()) return Fail("\\ at the end of the pattern");
+    unsigned c = *p_;
+    switch (c) {
+      case 'b': ++p_; return MakeAssert(Assertion::kWordBoundary);
+      case 'B': ++p_; return MakeAssert(Assertion::kNotWordBoundary);
+      case 'A': ++p_; return MakeAssert(Assertion::kBeginText);
+      case 'z': ++p_; return MakeAssert(Assertion::kEndText);
+      case 'Z': ++p_; return MakeAssert(Assertion::kEndTextOrLast);
+      case 'd': case 'D': case 'w': case 'W': case 's': case 'S': {
+        ++p_;
+        CharClass set;
+        AddPerlClass(set, c);
+        return MakeClass(std::move(set), 0);
+      }
+      default: {
+        unsigned code;
+        if (!ParseEscapedUnit(code, false)) return nullptr;
+        return MakeLiteral(code, flags);
+      }
+    }
+  }
+
+  // The unit of an escape that stands for one character; p_ is just past the backslash.
+  bool ParseEscapedUnit(unsigned& code, bool inClass) {
+    unsigned c = *p_;
+    const char* what = nullptr;
+    switch (c) {
+      case 't': code = '\t'; break;
+      case 'n': code = '\n'; break;
+      case 'r': code = '\r'; break;
+      case 'f': code = '\f'; break;
+      case 'e': code = 0x1B; break;
+      case 'a': code = 0x07; break;
+      case 'b':
+        if (!inClass) return FailBool("\\b here");
+        code = 0x08;  // a backspace inside a class, as in Perl
+        break;
+      case '0': {
+        // \0 and up to two more octal digits.
+        ++p_;
+        code = 0;
+        for (int i = 0; i < 2 && !AtEnd() && *p_ >= '0' && *p_ <= '7'; ++i) code = code * 8 + (*p_++ - '0');
+        return true;
+      }
+      case 'x': {
+        ++p_;
+        code = 0;
+        if (Next('{')) {
+          const unsigned char* close = static_cast<const unsigned char*>(std::memchr(p_, '}', end_ - p_));
+          if (!close) return FailBool("missing } after \\x{");
+          unsigned long value = 0;
+          for (const unsigned char* q = p_ + 1; q < close; ++q) {
+            unsigned d = *q;
+            int digit = IsDigit(d) ? int(d - '0') : ((d | 0x20) >= 'a' && (d | 0x20) <= 'f') ? int((d | 0x20) - 'a' + 10) : -1;
+            if (digit < 0) return FailBool("non-hex digit in \\x{...}");
+            if (value <= 0xFF) value = value * 16 + unsigned(digit);
+          }
+          if (value > 0xFF) return FailBool("\\x{...} above \\xFF is not supported");
+          code = unsigned(value);
+          p_ = close + 1;
+          return true;
+        }
+        for (int i = 0; i < 2 && !AtEnd(); ++i) {
+          unsigned d = *p_ | 0x20;
+          if (IsDigit(*p_)) code = code * 16 + (*p_ - '0');
+          else if (d >= 'a' && d <= 'f') code = code * 16 + (d - 'a' + 10);
+          else break;
+          ++p_;
+        }
+        return true;
+      }
+      case 'g': case 'k': what = "backreferences \\g \\k"; break;
+      case 'K': what = "\\K"; break;
+      case 'G': what = "\\G"; break;
+      case 'p': case 'P': what = "Unicode properties \\p \\P"; break;
+      case 'X': what = "\\X"; break;
+      case 'R': what = "\\R"; break;
+      case 'h': case 'H': what = "\\h \\H"; break;
+      case 'v': case 'V': what = "\\v \\V"; break;
+      case 'N': what = "\\N"; break;
+      case 'C': what = "\\C"; break;
+      case 'Q': case 'E': what = "\\Q...\\E quoting"; break;
+      case 'l': case 'u': case 'L': case 'U': what = "case-changing escapes \\l \\u \\L \\U"; break;
+      case 'c': what = "control-character escapes \\c"; break;
+      case 'o': what = "octal escapes \\o{...}"; break;
+      default:
+        if (IsDigit(c)) {
+          what = inClass ? "octal escapes \\1 to \\7" : "backreferences \\1 to \\9";
+          break;
+        }
+        if (c < 0x80 && (IsAsciiLetter(c) || IsDigit(c)))
+          return FailBool("unknown escape \\" + Show(c));
+        code = TakeUnit();  // a backslash before anything else stands for that character
+        return true;
+    }
+    if (what) return FailBool(std::string(what) + " are not supported");
+    ++p_;
+    return true;
+  }
+
+  NodePtr ParseClass(unsigned flags) {
+    const unsigned char* open = p_ - 1;
+    CharClass set;
+    if (Next('^')) set.negated = true, ++p_;
+    bool first = true;
+    for (;;) {
+      if (AtEnd()) {
+        p_ = open;
+        return Fail("unterminated class [");
+      }
+      if (*p_ == ']' && !first) {
+        ++p_;
+        break;
+      }
+      first = false;
+      if (*p_ == '[' && (Peek(1) == ':' || Peek(1) == '.' || Peek(1) == '=')) {
+        const char closer[2] = {char(Peek(1)), ']'};
+        for (const unsigned char* q = p_ + 2; q + 1 < end_ && *q != ']'; ++q) {
+          if (q[0] == unsigned(closer[0]) && q[1] == ']')
+            return Fail("POSIX classes [:...:] are not supported");
+        }
+      }
+      unsigned lo;
+      bool isSet;
+      if (!ParseClassItem(set, lo, isSet)) return nullptr;
+      if (isSet) continue;
+      if (Next('-') && Peek(1) != ']' && Peek(1) != 0x100) {
+        const unsigned char* dash = p_;
+        ++p_;
+        CharClass ignored;
+        unsigned hi;
+        bool hiIsSet;
+        if (!ParseClassItem(ignored, hi, hiIsSet)) return nullptr;
+        if (hiIsSet) {
+          // [a-\d]: the dash is a literal, as in Perl; the class escape adds its own members.
+          p_ = dash + 1;
+          ParseClassItem(set, hi, hiIsSet);
+          AddRange(set, lo, lo);
+          set.AddByte('-');
+          continue;
+        }
+        if (lo > hi) return Fail("invalid range " + Show(lo) + "-" + Show(hi) + " in a class");
+        AddRange(set, lo, hi);
+        continue;
+      }
+      AddRange(set, lo, lo);
+    }
+    return MakeClass(std::move(set), flags);
+  }
+
+  // One member of a class: a unit (code) or a Perl class added to set (isSet).
+  bool ParseClassItem(CharClass& set, unsigned& code, bool& isSet) {
+    isSet = false;
+    if (*p_ != '\\') {
+      code = TakeUnit();
+      return true;
+    }
+    ++p_;
+    if (AtEnd()) return FailBool("unterminated class [");
+    unsigned c = *p_;
+    if (c == 'd' || c == 'D' || c == 'w' || c == 'W' || c == 's' || c == 'S') {
+      ++p_;
+      AddPerlClass(set, c);
+      isSet = true;
+      return true;
+    }
+    return ParseEscapedUnit(code, true);
+  }
+
+  const unsigned char* p_;
+  const unsigned char* end_;
+  Regexp& out_;
+  std::string& error_;
+  int depth_ = 0;
+};
+
+bool IsBracketOpen(unsigned c, unsigned& close) {
+  switch (c) {
+    case '(': close = ')'; return true;
+    case '[': close = ']'; return true;
+    case '{': close = '}'; return true;
+    case '<': close = '>'; return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+bool CharClass::MatchesPair(unsigned code) const {
+  bool in = false;
+  for (const auto& range : pairs) {
+    if (code >= range.first && code <= range.second) {
+      in = true;
+      break;
+    }
+  }
+  return in != negated;
+}
+
+bool Parse(const char* text, Regexp& out, std::string& error) {
+  error.clear();
+  out = Regexp();
+  size_t length = std::strlen(text);
+  if (length == 0) return error = "empty pattern", false;
+  if (length > kMaxPatternLength) return error = "pattern longer than 1 MiB", false;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+  const unsigned char* end = p + length;
+  unsigned open, close;
+  if (*p == '/') {
+    open = close = '/';
+    ++p;
+  } else if (*p == 'm' && p + 1 < end && p[1] < 0x80 && std::strchr("!\"#$%&'()*+,-./:;<=>?@[]^_`{|}~", p[1]) && p[1]) {
+    open = close = p[1];
+    IsBracketOpen(open, close);
+    p += 2;
+  } else {
+    return error = "the pattern must be /re/flags or m followed by a punctuation delimiter", false;
+  }
+  // The body runs to the matching delimiter; escaped delimiters stay in it as escapes, and
+  // bracket delimiters nest, as in Perl.
+  const unsigned char* body = p;
+  int depth = 0;
+  while (p < end) {
+    if (*p == '\\' && p + 1 < end) {
+      p += 1 + UnitLength(p + 1, end);
+      continue;
+    }
+    if (*p == close && depth == 0) break;
+    if (open != close) {
+      if (*p == open) ++depth;
+      else if (*p == close) --depth;
+    }
+    p += UnitLength(p, end);
+  }
+  if (p >= end) return error = "unterminated pattern: no closing " + Show(close), false;
+  const unsigned char* bodyEnd = p++;
+  unsigned flags = 0;
+  for (; p < end; ++p) {
+    switch (*p) {
+      case 'i': flags |= kFoldCase; break;
+      case 'm': flags |= kMultiLine; break;
+      case 's': flags |= kDotAll; break;
+      case 'x': flags |= kExtended; break;
+      default: return error = "unknown flag " + Show(*p) + " (only i m s x)", false;
+    }
+  }
+  if (body == bodyEnd) return error = "empty regular expression", false;
+  Parser parser(body, bodyEnd, out, error);
+  out.root = parser.ParseAll(flags);
+  if (!out.root) {
+    if (error.empty()) error = "bad pattern";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace matcher

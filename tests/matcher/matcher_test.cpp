@@ -1,0 +1,575 @@
+// The matcher through its C interface: tables of (pattern, subject, expected spans or error)
+// grouped by feature, the function pattern over the extraction's cases through the search
+// loop, CP932 units, the record's life, bad input and the budget.
+//
+// Expected spans are written "0-3 1-2 ?": the whole match, then each group, "?" for a group
+// that took no part; "-" is no match; "error: text" an error whose message holds text.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bregexp.h"
+#include "engine.h"
+#include "search_loop.h"
+
+namespace {
+
+struct Case {
+  const char* pattern;
+  std::string subject;
+  const char* expected;
+};
+
+std::ostream& operator<<(std::ostream& out, const Case& c) {
+  return out << "pattern «" << c.pattern << "» subject «" << c.subject << "» expected «" << c.expected << "»";
+}
+
+// Runs one search and describes its result in the notation of the tables.
+std::string Describe(const char* patternText, const std::string& subject) {
+  std::vector<char> pattern(patternText, patternText + std::strlen(patternText) + 1);
+  std::vector<char> text(subject.begin(), subject.end());
+  text.push_back('\0');
+  char message[BREGEXP_MESSAGE_SIZE + 8];
+  std::memset(message, 'Z', sizeof message);
+  BREGEXP* record = nullptr;
+  int found = BMatch(pattern.data(), text.data(), text.data() + subject.size(), &record, message);
+  std::string out;
+  if (found < 0) {
+    out = "error: " + std::string(message);
+  } else if (found == 0) {
+    out = "-";
+  } else {
+    for (int i = 0; i <= record->nparens; ++i) {
+      if (!out.empty()) out += ' ';
+      if (!record->startp[i]) {
+        out += '?';
+        continue;
+      }
+      out += std::to_string(record->startp[i] - text.data()) + "-" + std::to_string(record->endp[i] - text.data());
+    }
+  }
+  for (size_t i = BREGEXP_MESSAGE_SIZE; i < sizeof message; ++i)
+    EXPECT_EQ(message[i], 'Z') << "written past the message buffer";
+  EXPECT_NE(std::memchr(message, '\0', BREGEXP_MESSAGE_SIZE), nullptr) << "message not terminated";
+  BRegfree(record);
+  return out;
+}
+
+// An error row matches when the message holds the expected text.
+void ExpectCase(const Case& c) {
+  std::string got = Describe(c.pattern, c.subject);
+  std::string expected = c.expected;
+  if (expected.rfind("error: ", 0) == 0 && got.rfind("error: ", 0) == 0) {
+    EXPECT_NE(got.find(expected.substr(7)), std::string::npos) << got;
+  } else {
+    EXPECT_EQ(got, expected);
+  }
+}
+
+class Forms : public testing::TestWithParam<Case> {};
+TEST_P(Forms, Match) { ExpectCase(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Table, Forms, testing::Values(
+    Case{"/b/", "abc", "1-2"},
+    Case{"m{b}", "abc", "1-2"},
+    Case{"m(b)", "abc", "1-2"},
+    Case{"m<b>", "abc", "1-2"},
+    Case{"m[b]", "abc", "1-2"},
+    Case{"m!b!", "abc", "1-2"},
+    Case{"m#b#", "abc", "1-2"},
+    Case{"m{a{2}}", "aaa", "0-2"},            // bracket delimiters nest
+    Case{"m{a\\{}", "a{", "0-2"},
+    Case{"m!a\\!b!", "a!b", "0-3"},           // an escaped delimiter is a literal
+    Case{"/a\\/b/", "a/b", "0-3"},
+    Case{"m.a\\.c.", "abc", "-"},             // \. stays a literal dot
+    Case{"m.a\\.c.", "a.c", "0-3"},
+    Case{"/B/i", "abc", "1-2"},
+    Case{"/B/", "abc", "-"},
+    Case{"/^b/m", "a\nb", "2-3"},
+    Case{"/^b/", "a\nb", "-"},
+    Case{"/a.b/s", "a\nb", "0-3"},
+    Case{"/a.b/", "a\nb", "-"},
+    Case{"/a b # comment\n c/x", "abc", "0-3"},
+    Case{"/a[ ]b/x", "a b", "0-3"},           // white space inside a class counts under x
+    Case{"/a\\ b/x", "a b", "0-3"},
+    Case{"/a\\#b/x", "a#b", "0-3"},
+    Case{"/a b/xim", "xAB", "1-3"}));
+
+class Literals : public testing::TestWithParam<Case> {};
+TEST_P(Literals, Match) { ExpectCase(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Table, Literals, testing::Values(
+    Case{"/\\t\\n\\r\\f\\e\\a/", "x\t\n\r\f\x1b\a", "1-7"},
+    Case{"/\\x41\\x{42}\\x4/", "AB\x04", "0-3"},
+    Case{"/a\\0b/", std::string("a\0b", 3), "0-3"},
+    Case{"/\\012/", "a\n", "1-2"},             // \0 takes up to two more octal digits
+    Case{"/\\.\\*\\+\\?\\(\\)\\[\\]\\{\\}\\|\\^\\$\\\\/", ".*+?()[]{}|^$\\", "0-14"},
+    Case{"/a{/", "a{", "0-2"},                  // a brace that is no quantifier is a literal
+    Case{"/a{x}/", "a{x}", "0-4"},
+    Case{"/a{,}/", "a{,}", "0-4"},
+    Case{"/}/", "}", "0-1"},
+    Case{"/]/", "]", "0-1"},
+    Case{"/abc/i", "xAbC", "1-4"},
+    Case{"/[k-m]+/i", "JKLMN", "1-4"},
+    Case{"/(?i)a(?-i)b/", "Ab AB", "0-2"},
+    Case{"/\\d+\\s\\w+/", "x 12 ab_9!", "2-9"},
+    Case{"/\\D\\S\\W/", "1ab!", "1-4"}));
+
+class Classes : public testing::TestWithParam<Case> {};
+TEST_P(Classes, Match) { ExpectCase(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Table, Classes, testing::Values(
+    Case{"/[abc]+/", "xxbcay", "2-5"},
+    Case{"/[^abc]+/", "abxyc", "2-4"},
+    Case{"/[a-c-]+/", "z-ab-", "1-5"},
+    Case{"/[]a]+/", "x]a]", "1-4"},            // a leading ] is a literal
+    Case{"/[^]a]+/", "]a]xy", "3-5"},
+    Case{"/[\\]\\\\]+/", "a]\\]", "1-4"},
+    Case{"/[\\d.]+/", "ab1.5c", "2-5"},
+    Case{"/[\\D]+/", "12ab3", "2-4"},
+    Case{"/[\\w-]+/", "!a-b_c!", "1-6"},
+    Case{"/[a-\\d]+/", "!a-5!", "1-4"},         // a dash before a class escape is a literal
+    Case{"/[\\s]+/", "a \t\r\n\f\vb", "1-7"},
+    Case{"/[\\b]/", "a\bb", "1-2"},            // \b inside a class is a backspace
+    Case{"/[\\x41-\\x43]+/", "@ABCD", "1-4"},
+    Case{"/[^{}]*/", "ab\n\r;(x){", "0-8"},     // a negated class takes line ends too
+    Case{"/[ \t(extern)#]+/", "ab ext(x)#!", "2-10"}));
+
+class Anchors : public testing::TestWithParam<Case> {};
+TEST_P(Anchors, Match) { ExpectCase(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Table, Anchors, testing::Values(
+    Case{"/^a/", "ba", "-"},
+    Case{"/^a/m", "b\na", "2-3"},
+    Case{"/^a/m", "b\ra", "-"},                 // a carriage return starts no line
+    Case{"/^/m", "a\n", "0-0"},
+    Case{"/\\n^/m", "a\n", "-"},                // no line start after a final line feed
+    Case{"/\\n^/m", "a\nb", "1-2"},
+    Case{"/a$/", "a\n", "0-1"},                 // $ before a final line feed
+    Case{"/a$/", "a\nb", "-"},
+    Case{"/a$/m", "a\nb", "0-1"},
+    Case{"/a\\Z/", "a\n", "0-1"},
+    Case{"/a\\z/", "a\n", "-"},
+    Case{"/a\\z/", "xa", "1-2"},
+    Case{"/\\Aa/m", "b\na", "-"},
+    Case{"/$/", "ab\n", "2-2"},
+    Case{"/\\bb/", "ab b", "3-4"},
+    Case{"/\\Bb/", "ab b", "1-2"},
+    Case{"/\\b/", "", "-"},
+    Case{"/\\B/", "", "0-0"},
+    Case{"/x\\b/", "x", "0-1"},
+    Case{"/^*a/", "a", "0-1"},                 // a quantified assertion, as Perl allows
+    Case{"/(?m)^b(?-m)$/", "a\nb\nc", "-"},
+    Case{"/(?m)^b$/", "a\nb\nc", "2-3"}));
+
+class Groups : public testing::TestWithParam<Case> {};
+TEST_P(Groups, Match) { ExpectCase(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Table, Groups, testing::Values(
+    Case{"/(a)(b)?/", "a", "0-1 0-1 ?"},
+    Case{"/(a)|b/", "b", "0-1 ?"},
+    Case{"/a|ab/", "ab", "0-1"},                 // the first alternative that fits wins
+    Case{"/(a|ab)(c|bcd)(d*)/", "abcd", "0-4 0-1 1-4 4-4"},
+    Case{"/(?:a|b)+/", "abba", "0-4"},
+    Case{"/((a)|b)+/", "ab", "0-2 1-2 0-1"},    // a group keeps its last value in a loop
+    Case{"/(?:(a)|(b))*/", "ab", "0-2 0-1 1-2"},
+    Case{"/(a*)*/", "b", "0-0 0-0"},
+    Case{"/(a*)+/", "b", "0-0 0-0"},
+    Case{"/(a|)*/", "aaa", "0-3 3-3"},            // an empty iteration ends the loop
+    Case{"/(?:a|()){3}b/", "aab", "0-3 2-2"},
+    Case{"/(a)*?b/", "aab", "0-3 1-2"},
+    Case{"/(?:x(y)?)+/", "xyx", "0-3 ?"},        // Perl unsets a fixed-width group that
+    Case{"/(?:x(y|zz)?)+/", "xyx", "0-3 1-2"},  // repeated no time, but not other groups
+    Case{"/(?:x(?:(y)|z)?)+/", "xyx", "0-3 1-2"},
+    Case{"/(a(b(c)))/", "abc", "0-3 0-3 1-3 2-3"},
+    Case{"/()/", "", "0-0 0-0"},
+    Case{"/(?i:a)b/", "Ab AB", "0-2"},
+    Case{"/(?:a(?i)b|c)d/", "aBd CD", "0-3"},
+    Case{"/(?:a(?i)b|c)d/", "Cd", "0-2"},        // an inline flag holds to the end of its group
+    Case{"/(?:a(?i)b|c)d/", "cD", "-"},
+    Case{"/(?x: a b )c/", "abc", "0-3"}));
+
+class Quantifiers : public testing::TestWithParam<Case> {};
+TEST_P(Quantifiers, Match) { ExpectCase(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Table, Quantifiers, testing::Values(
+    Case{"/a*/", "aaa", "0-3"},
+    Case{"/a*?/", "aaa", "0-0"},
+    Case{"/a+?/", "aaa", "0-1"},
+    Case{"/a??b/", "ab", "0-2"},
+    Case{"/a{2}/", "aaa", "0-2"},
+    Case{"/a{2,}/", "aaaa", "0-4"},
+    Case{"/a{2,3}/", "aaaa", "0-3"},
+    Case{"/a{2,3}?/", "aaaa", "0-2"},
+    Case{"/a{,2}/", "aaa", "0-2"},
+    Case{"/a{ 1 , 2 }/", "aaa", "0-2"},
+    Case{"/a{0}b/", "ab", "1-2"},
+    Case{"/(a){0}b/", "ab", "1-2 ?"},
+    Case{"/x[^x]*x/", "xaxbx", "0-3"},
+    Case{"/x.*x/", "xaxbx", "0-5"},
+    Case{"/(ab){2,3}/", "abababab", "0-6 4-6"},
+    Case{"/(ab){2,3}?/", "abababab", "0-4 2-4"},
+    Case{"/(?:a|ab)*c/", "abac", "0-4"},
+    Case{"/(?:a*)*b/", "aab", "0-3"},
+    Case{"/(?:a|b)*?c/", "abc", "0-3"},
+    Case{"/.*foo/", "xfoofoo", "0-7"},
+    Case{"/.*?foo/", "xfoofoo", "0-4"},
+    Case{"/a.*/", "ab\ncd", "0-2"},
+    Case{"/(a+)(a+)/", "aaaa", "0-4 0-3 3-4"},
+    Case{"/(a+?)(a+)/", "aaaa", "0-4 0-1 1-4"},
+    Case{"/a{65534}/", "a", "-"}));
+
+// The memo remembers failures of a greedy class repeat for later starts of the same search;
+// these cases enter such a repeat from several starts and from several paths of one start.
+class Memo : public testing::TestWithParam<Case> {};
+TEST_P(Memo, Match) { ExpectCase(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Table, Memo, testing::Values(
+    Case{"/^a[^{}]*[)]/m", "a(\na(\n{\na)", "8-10"},
+    Case{"/^a[^{}]*[)]/m", "a(\na(\n{a)", "-"},
+    Case{"/(?:ab|a)[^x]*y/", "abcy", "0-4"},
+    Case{"/(?:ab|a)[^x]*by/", "abcx aby", "5-8"},
+    Case{"/(?:a|ab)c*d/", "abccd", "0-5"},
+    Case{"/a[^z]*b|a[^z]*c/", "aaac", "0-4"},
+    Case{"/[^z]+b/", "aaab aaa", "0-4"},
+    Case{"/(?:x|[^z]*)q/", "aaq", "0-3"},
+    Case{"/a([^z]*)c/", "abcbc", "0-5 1-4"},
+    Case{"/(?:a[^z]*b)+c/", "ab abc", "0-6"},   // inside a loop: no memo
+    Case{"/a+b/", "aaaaaaac aaab", "9-13"}));
+
+// Two-byte characters are units: their trail bytes never act as ASCII.
+class Cp932 : public testing::TestWithParam<Case> {};
+TEST_P(Cp932, Match) { ExpectCase(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Table, Cp932, testing::Values(
+    Case{"/[{]/", "\x83\x7B{", "2-3"},                       // ボ holds 0x7B
+    Case{"/}/", "\x83\x7D}", "2-3"},                         // ポ holds 0x7D
+    Case{"/\\\\/", "\x95\x5C\\", "2-3"},                     // 表 holds 0x5C
+    Case{"/[^{}]+/", "a\x83\x7B\x83\x7D{", "0-5"},
+    Case{"/[^a]/", "\x83\x41", "0-2"},                       // ア holds "A" and is one unit
+    Case{"/A/i", "\x83\x61\x83\x41", "-"},
+    Case{"/./", "\x83\x7B", "0-2"},
+    Case{"/^.$/", "\x83\x7B", "0-2"},
+    Case{"/../", "\x83\x7B", "-"},
+    Case{"/\\W/", "\x83\x41", "0-2"},
+    Case{"/\\w/", "\x83\x41", "-"},
+    Case{"/\\bx/", "\x83\x41x", "2-3"},                      // the unit before x is no word unit
+    Case{"/\\Bx/", "\x83\x41x", "-"},
+    Case{"/\x83\x7B/", "x\x83\x7B", "1-3"},                  // a two-byte literal in the pattern
+    Case{"/\x83\x7B+/", "\x83\x7B\x83\x7B", "0-4"},          // a quantifier takes the whole unit
+    Case{"/[\x83\x7B]/", "{\x83\x7B", "1-3"},
+    Case{"/[\x82\x9F-\x82\xF1]+/", "a\x82\xA0\x82\xA2" "b", "1-5"},  // ぁ-ん
+    Case{"m{\x95\x5C}", "\x95\x5C", "0-2"},                  // 0x5C in the pattern escapes nothing
+    Case{"/\x95\x5C/", "\x95\x5C", "0-2"},
+    Case{"/\x81/", "a\x81", "1-2"},                          // a lead byte at the end is one byte
+    Case{"/\x81/", "\x81\x0A", "0-1"},                       // and so before a byte that cannot trail
+    Case{"/[^{}]*[)]/", "(\x81\x7D)", "0-4"},                // ± (0x81 0x7D) is no brace
+    Case{"/\\x7B/", "\x83\x7B", "-"},
+    Case{"/[)]/", "\x83\x29)", "1-2"},                       // 0x83 0x29 is no pair: 0x29 cannot trail
+    // Runs of lead bytes pair up from the left, also when a repeat gives units back.
+    Case{"/a.*c/", "a\x81\x81\x81" "c\x81\x81", "-"},
+    Case{"/a.*c/", "a\x81\x81" "c\x81\x81", "0-4"}));
+
+class Errors : public testing::TestWithParam<Case> {};
+TEST_P(Errors, Match) { ExpectCase(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Table, Errors, testing::Values(
+    Case{"", "a", "error: empty pattern"},
+    Case{"//", "a", "error: empty regular expression"},
+    Case{"/abc", "a", "error: unterminated pattern"},
+    Case{"m{a{}", "a", "error: unterminated pattern"},
+    Case{"abc", "a", "error: must be /re/flags"},
+    Case{"ma", "a", "error: must be /re/flags"},
+    Case{"/a/g", "a", "error: unknown flag g"},
+    Case{"/a/ m", "a", "error: unknown flag"},
+    Case{"/(a/", "a", "error: unmatched ("},
+    Case{"/a)/", "a", "error: unmatched )"},
+    Case{"/[a/", "a", "error: unterminated class"},
+    Case{"/[z-a]/", "a", "error: invalid range z-a"},
+    Case{"/*a/", "a", "error: quantifier * follows nothing"},
+    Case{"/a|+/", "a", "error: quantifier + follows nothing"},
+    Case{"/(?i)*a/", "a", "error: follows nothing"},
+    Case{"/{2}/", "a", "error: quantifier { follows nothing"},
+    Case{"/a**/", "a", "error: nested quantifiers"},
+    Case{"/a{2}{3}/", "a", "error: nested quantifiers"},
+    Case{"/a{3,2}/", "a", "error: min > max"},
+    Case{"/a{65535}/", "a", "error: above 65534"},
+    Case{"/a{99999999999999999999}/", "a", "error: above 65534"},
+    Case{"/a\\/", "a", "error: unterminated pattern"},
+    Case{"/(a)\\1/", "aa", "error: backreferences"},
+    Case{"/\\g1/", "a", "error: backreferences"},
+    Case{"/\\k<n>/", "a", "error: backreferences"},
+    Case{"/a(?=b)/", "a", "error: lookahead"},
+    Case{"/a(?!b)/", "a", "error: negative lookahead"},
+    Case{"/(?<=a)b/", "a", "error: lookbehind"},
+    Case{"/(?<!a)b/", "a", "error: negative lookbehind"},
+    Case{"/(?>a)/", "a", "error: atomic groups"},
+    Case{"/a*+/", "a", "error: possessive"},
+    Case{"/a{1,2}+/", "a", "error: possessive"},
+    Case{"/(?<n>a)/", "a", "error: named groups"},
+    Case{"/(?P<n>a)/", "a", "error: named groups"},
+    Case{"/(?'n'a)/", "a", "error: named groups"},
+    Case{"/\\pL/", "a", "error: \\p"},
+    Case{"/\\G/", "a", "error: \\G"},
+    Case{"/a\\K/", "a", "error: \\K"},
+    Case{"/(?R)/", "a", "error: recursion"},
+    Case{"/(?1)/", "a", "error: recursion"},
+    Case{"/(?(1)a|b)/", "a", "error: conditionals"},
+    Case{"/\\Qa\\E/", "a", "error: \\Q"},
+    Case{"/(?{ 1 })/", "a", "error: code blocks"},
+    Case{"/(*FAIL)/", "a", "error: verbs"},
+    Case{"/(?|a)/", "a", "error: branch reset"},
+    Case{"/(?#c)/", "a", "error: comments"},
+    Case{"/(?a)/", "a", "error: inline flag a"},
+    Case{"/(?^i)/", "a", "error: caret flags"},
+    Case{"/[[:alpha:]]/", "a", "error: POSIX classes"},
+    Case{"/\\y/", "a", "error: unknown escape \\y"},
+    Case{"/\\cA/", "a", "error: \\c"},
+    Case{"/\\x{100}/", "a", "error: above \\xFF"},
+    Case{"/\\N/", "a", "error: \\N"},
+    Case{"/\\R/", "a", "error: \\R"},
+    Case{"/\\h/", "a", "error: \\h"},
+    Case{"/\\X/", "a", "error: \\X"},
+    Case{"/\\u/", "a", "error: case-changing"}));
+
+// The function pattern through the extraction's loop: text, declarations, count.
+struct LoopCase {
+  const char* name;
+  std::string text;
+  std::string declarations;
+  int count;
+};
+
+std::ostream& operator<<(std::ostream& out, const LoopCase& c) { return out << c.name; }
+
+class FunctionPattern : public testing::TestWithParam<LoopCase> {};
+TEST_P(FunctionPattern, Declarations) {
+  const LoopCase& c = GetParam();
+  LoopResult result = RunSearchLoop(BMatch, BRegfree, c.text);
+  EXPECT_EQ(result.error, 0) << result.message;
+  EXPECT_EQ(result.declarations, c.declarations);
+  EXPECT_EQ(result.count, c.count);
+}
+INSTANTIATE_TEST_SUITE_P(Table, FunctionPattern, testing::Values(
+    LoopCase{"definition", "int add(int a, int b)\r\n{\r\n    return a + b;\r\n}\r\n", "extern int add(int a, int b);\r\n", 1},
+    LoopCase{"prototype", "int add(int a, int b);\r\n", "extern int add(int a, int b);\r\n", 1},
+    LoopCase{"parameters_over_lines", "static char *join(const char *a,\r\n    const char *b)\r\n{\r\n    return 0;\r\n}\r\n",
+             "extern static char *join(const char *a,\r\n    const char *b);\r\n", 1},
+    LoopCase{"nested_parentheses", "void f(int (*cb)(int), int n)\r\n{\r\n}\r\n", "extern void f(int (*cb)(int), int n);\r\n", 1},
+    LoopCase{"runs_to_last_paren_before_brace", "int f(int);\r\nint g(int);\r\nint main(void)\r\n{\r\n    return 0;\r\n}\r\n",
+             "extern int f(int);\r\nint g(int);\r\nint main(void);\r\n", 1},
+    LoopCase{"comment_after_header", "int f(int x) /* (note) */\r\n{\r\n}\r\n", "extern int f(int x) /* (note);\r\n", 1},
+    LoopCase{"old_style", "int f(a, b)\r\nint a;\r\nint b;\r\n{\r\n}\r\n", "extern int f(a, b);\r\n", 1},
+    LoopCase{"two_functions", "int f(int x)\r\n{\r\n    return x;\r\n}\r\n\r\nvoid g(void)\r\n{\r\n}\r\n",
+             "extern int f(int x);\r\nextern void g(void);\r\n", 2},
+    LoopCase{"static", "static int f(int x)\r\n{\r\n}\r\n", "extern static int f(int x);\r\n", 1},
+    LoopCase{"extern_line", "extern int f(int);\r\n", "", 0},
+    LoopCase{"typedef_line", "typedef int (*cb)(int);\r\n", "", 0},
+    LoopCase{"return_line", "return f(x);\r\n", "", 0},
+    LoopCase{"enum_line", "enum e f(x)\r\n", "", 0},
+    LoopCase{"indented_spaces", "    int f(int x)\r\n{\r\n}\r\n", "", 0},
+    LoopCase{"indented_tab", "\tint f(int x)\r\n{\r\n}\r\n", "", 0},
+    LoopCase{"if_one_blank", "if (x)\r\n{\r\n}\r\n", "", 0},
+    LoopCase{"if_two_blanks", "if  (x)\r\n{\r\n}\r\n", "extern if  (x);\r\n", 1},
+    LoopCase{"for_two_blanks", "for  (i = 0; i < n; i++)\r\n{\r\n}\r\n", "extern for  (i = 0; i < n; i++);\r\n", 1},
+    LoopCase{"star_after_type", "int* f(int x)\r\n{\r\n}\r\n", "", 0},
+    LoopCase{"digit_in_type", "uint32_t f(int x)\r\n{\r\n}\r\n", "", 0},
+    LoopCase{"one_letter_type", "T f(int x)\r\n{\r\n}\r\n", "", 0},
+    LoopCase{"scope", "void Foo::bar(int x)\r\n{\r\n}\r\n", "", 0},
+    LoopCase{"type_on_own_line", "static int\r\nf(int x)\r\n{\r\n}\r\n", "", 0},
+    LoopCase{"star_before_name", "int *f(int x)\r\n{\r\n}\r\n", "extern int *f(int x);\r\n", 1},
+    LoopCase{"blank_before_paren", "void f (int x)\r\n{\r\n}\r\n", "extern void f (int x);\r\n", 1},
+    LoopCase{"lf_empty_line", "x = 1;\n\nint f(int x)\n{\n}\n", "extern \nint f(int x);\r\n", 1},
+    LoopCase{"lf_lines", "x = 1;\nint f(int x)\n{\n}\n", "extern int f(int x);\r\n", 1},
+    LoopCase{"lf_empty_line_extern", "y;\n\nextern int f(int x);\n", "extern \nextern int f(int x);\r\n", 1},
+    LoopCase{"crlf_empty_line_extern", "y;\r\n\r\nextern int f(int x);\r\n", "", 0},
+    LoopCase{"brace_after_paren", "int f(void){return g(x);}\r\n", "extern int f(void);\r\nextern {return g(x);\r\n", 2},
+    LoopCase{"statement_in_body", "void f(void)\r\n{\r\nfoo bar(x);\r\n}\r\n", "extern void f(void);\r\nextern foo bar(x);\r\n", 2},
+    LoopCase{"ends_after_paren", "int f(int x)", "extern int f(int x);\r\n", 1},
+    LoopCase{"empty", "", "", 0},
+    LoopCase{"no_header", "x = 1;\r\ny = 2;\r\n", "", 0},
+    // ボ (0x83 0x7B) inside a comment of the parameter list: byte by byte its 0x7B would end
+    // the search for ")" and the function would be lost.
+    LoopCase{"cp932_comment", "void f(int a /* \x83\x7B\x83\x5E\x83\x93 */, int b)\r\n{\r\n}\r\n",
+             "extern void f(int a /* \x83\x7B\x83\x5E\x83\x93 */, int b);\r\n", 1},
+    LoopCase{"cp932_plus_minus", "int f(int a /* \x81\x7B \x81\x7D */)\r\n{\r\n}\r\n",
+             "extern int f(int a /* \x81\x7B \x81\x7D */);\r\n", 1},
+    LoopCase{"unreachable_paren", "ab cd(\r\nab cd(\r\nab cd(\r\n{)\r\n", "", 0}));
+
+// The engine's own interface: the dump of parsed patterns.
+struct DumpCase {
+  const char* pattern;
+  const char* dump;
+};
+std::ostream& operator<<(std::ostream& out, const DumpCase& c) { return out << c.pattern; }
+
+class Dump : public testing::TestWithParam<DumpCase> {};
+TEST_P(Dump, Tree) {
+  matcher::Regexp parsed;
+  std::string error;
+  ASSERT_TRUE(matcher::Parse(GetParam().pattern, parsed, error)) << error;
+  EXPECT_EQ(matcher::Dump(parsed), GetParam().dump);
+}
+INSTANTIATE_TEST_SUITE_P(Table, Dump, testing::Values(
+    DumpCase{"/a+/", "plus{lit{a}}"},
+    DumpCase{"/a|bc/", "alt{lit{a}cat{lit{b}lit{c}}}"},
+    DumpCase{"/(a)(?:b)*?/", "cat{cap1{lit{a}}nstar{lit{b}}}"},
+    DumpCase{"/[^a-c\\d]{2,}/i", "rep{2,}{cls{^0-9A-Ca-c}}"},
+    DumpCase{"/^.$/ms", "cat{bolanyeol}"},
+    DumpCase{"/\\A\\b\\B\\z\\Z/", "cat{botwbnwbeoteotnl}"},
+    DumpCase{kToolPattern,
+             "cat{bolcls{^\\x09\\x20#(-)enrtx}plus{cls{A-Z_a-z}}plus{cls{\\x09\\x20}}"
+             "plus{cls{\\x09\\x20&*0-9<>A-Z_a-z~}}cls{(}star{cls{^\\x7B\\x7D}}cls{)}}"}));
+
+// The record: reused for the same pattern text, recompiled for another, freed by BRegfree.
+TEST(Record, IsReusedAndRecompiled) {
+  char text[] = "xx(ab)";
+  char* end = text + std::strlen(text);
+  char message[BREGEXP_MESSAGE_SIZE];
+  char first[] = "/(a)(b)/";
+  BREGEXP* record = nullptr;
+  ASSERT_EQ(BMatch(first, text, end, &record, message), 1);
+  ASSERT_NE(record, nullptr);
+  BREGEXP* kept = record;
+  EXPECT_EQ(record->nparens, 2);
+  EXPECT_EQ(record->startp[2] - text, 4);
+
+  char same[] = "/(a)(b)/";  // another buffer with the same text
+  ASSERT_EQ(BMatch(same, text + 4, end, &record, message), 0);
+  EXPECT_EQ(record, kept);
+
+  char other[] = "/x(x)/";
+  ASSERT_EQ(BMatch(other, text, end, &record, message), 1);
+  EXPECT_EQ(record, kept) << "the record stays; its program changes";
+  EXPECT_EQ(record->nparens, 1);
+  EXPECT_EQ(record->startp[0], text);
+  EXPECT_EQ(record->endp[1], text + 2);
+
+  char bad[] = "/(/";
+  EXPECT_LT(BMatch(bad, text, end, &record, message), 0);
+  EXPECT_STRNE(message, "");
+  ASSERT_EQ(BMatch(first, text, end, &record, message), 1) << "the record recovers after a bad pattern";
+  EXPECT_EQ(record->startp[1] - text, 3);
+  BRegfree(record);
+  BRegfree(nullptr);
+}
+
+TEST(Record, PublishedLayout) {
+  EXPECT_EQ(offsetof(BREGEXP, startp), 8 * sizeof(void*));
+  EXPECT_EQ(offsetof(BREGEXP, endp), 9 * sizeof(void*));
+  EXPECT_EQ(offsetof(BREGEXP, nparens), 10 * sizeof(void*));
+  char pattern[] = "/b/";
+  char text[] = "abc";
+  char message[BREGEXP_MESSAGE_SIZE];
+  BREGEXP* record = nullptr;
+  ASSERT_EQ(BMatch(pattern, text, text + 3, &record, message), 1);
+  EXPECT_EQ(record->outp, nullptr);
+  EXPECT_EQ(record->outendp, nullptr);
+  EXPECT_EQ(record->splitctr, 0);
+  EXPECT_EQ(record->splitp, nullptr);
+  EXPECT_EQ(record->rsv1, 0);
+  EXPECT_EQ(record->parap, nullptr);
+  EXPECT_EQ(record->paraendp, nullptr);
+  EXPECT_EQ(record->transtblp, nullptr);
+  BRegfree(record);
+}
+
+// The subject is exactly [target, targetEnd): nothing before or after it is looked at.
+TEST(Subject, IsBoundedByItsEnds) {
+  char text[] = "a\nbc\nd";
+  char message[BREGEXP_MESSAGE_SIZE];
+  struct Row { const char* pattern; int from, to; int result; };
+  for (Row row : {Row{"/^c/m", 3, 5, 1}, Row{"/\\bc/", 3, 5, 1}, Row{"/c$/", 2, 4, 1}, Row{"/c\\n/", 2, 4, 0},
+                  Row{"/b/", 2, 2, 0}}) {
+    std::vector<char> pattern(row.pattern, row.pattern + std::strlen(row.pattern) + 1);
+    BREGEXP* record = nullptr;
+    EXPECT_EQ(BMatch(pattern.data(), text + row.from, text + row.to, &record, message), row.result) << row.pattern;
+    BRegfree(record);
+  }
+}
+
+TEST(BadArguments, GiveErrorsWithMessages) {
+  char pattern[] = "/a/";
+  char text[] = "a";
+  char message[BREGEXP_MESSAGE_SIZE];
+  BREGEXP* record = nullptr;
+  EXPECT_LT(BMatch(nullptr, text, text + 1, &record, message), 0);
+  EXPECT_STRNE(message, "");
+  EXPECT_LT(BMatch(pattern, nullptr, text + 1, &record, message), 0);
+  EXPECT_LT(BMatch(pattern, text, nullptr, &record, message), 0);
+  EXPECT_LT(BMatch(pattern, text + 1, text, &record, message), 0);
+  EXPECT_STREQ(message, "the subject ends before it starts");
+  EXPECT_LT(BMatch(pattern, text, text + 1, nullptr, message), 0);
+  EXPECT_EQ(BMatch(pattern, text, text + 1, &record, nullptr), 1) << "a null message buffer is not written";
+  EXPECT_EQ(record->endp[0], text + 1);
+  BRegfree(record);
+}
+
+TEST(BadInput, LongMessagesAreCut) {
+  std::string pattern = "/(?" + std::string(200, 'i') + "q)/";
+  EXPECT_EQ(Describe(pattern.c_str(), "a").substr(0, 7), "error: ");
+  std::string unknown = "/a/" + std::string(300, 'q');
+  std::string got = Describe(unknown.c_str(), "a");
+  EXPECT_LE(got.size(), 7u + BREGEXP_MESSAGE_SIZE - 1);
+}
+
+TEST(BadInput, DeepNestingIsRefused) {
+  std::string deep = "/" + std::string(100000, '(') + "a" + std::string(100000, ')') + "/";
+  EXPECT_NE(Describe(deep.c_str(), "a").find("nested too deeply"), std::string::npos);
+  std::string fine = "/" + std::string(100, '(') + "a" + std::string(100, ')') + "/";
+  EXPECT_EQ(Describe(fine.c_str(), "a").substr(0, 3), "0-1");
+  std::string nonCapturing;
+  for (int i = 0; i < 100000; ++i) nonCapturing += "(?:";
+  nonCapturing = "/" + nonCapturing + "a" + std::string(100000, ')') + "/";
+  EXPECT_NE(Describe(nonCapturing.c_str(), "a").find("nested too deeply"), std::string::npos);
+}
+
+TEST(BadInput, HugePatternsAndSubjects) {
+  std::string tooLong = "/" + std::string(2 << 20, 'a') + "/";
+  EXPECT_NE(Describe(tooLong.c_str(), "a").find("longer than"), std::string::npos);
+  std::string longPattern = "/" + std::string(500000, 'a') + "b/";
+  std::string subject = "x" + std::string(500000, 'a') + "b";
+  EXPECT_EQ(Describe(longPattern.c_str(), subject), "1-500002");
+  std::string alternatives = "/x";
+  for (int i = 0; i < 20000; ++i) alternatives += "|a" + std::to_string(i) + "z";
+  alternatives += "/";
+  EXPECT_EQ(Describe(alternatives.c_str(), "qa19999z"), "1-8");
+
+  std::string big(16 << 20, 'a');
+  EXPECT_EQ(Describe("/b/", big), "-");
+  EXPECT_EQ(Describe("/a*$/", big), "0-" + std::to_string(big.size()));
+  big += '\n';
+  EXPECT_EQ(Describe("/^a+\\n/m", big), "0-" + std::to_string(big.size()));
+}
+
+// A search that needs more than its budget ends with an error, never with a wrong answer.
+TEST(Budget, ExhaustedSearchesReportTooComplex) {
+  EXPECT_EQ(Describe("/(a*)*b/", std::string(40, 'a')), "error: pattern too complex");
+
+  struct Row { const char* pattern; std::string subject; uint64_t steps; size_t entries; };
+  for (const Row& row : {Row{"/(?:a|aa)*c/", std::string(40, 'a'), 100000, size_t(4) << 20},
+                         Row{"/(?:(a)|b)*c/", std::string(10000, 'a') + "c", 0, 1000}}) {
+    matcher::Regexp parsed;
+    std::string error;
+    ASSERT_TRUE(matcher::Parse(row.pattern, parsed, error)) << error;
+    matcher::Program program;
+    matcher::Compile(parsed, program);
+    matcher::Scratch scratch;
+    std::vector<ptrdiff_t> spans;
+    const char* begin = row.subject.data();
+    const char* end = begin + row.subject.size();
+    matcher::Budget small;
+    small.steps = row.steps;
+    small.stackEntries = row.entries;
+    EXPECT_EQ(matcher::Search(program, begin, end, spans, scratch, small), matcher::SearchResult::kTooComplex)
+        << row.pattern;
+  }
+  // The same search that ran out of entries above fits the default budget, with Perl's spans.
+  EXPECT_EQ(Describe("/(?:(a)|b)*c/", std::string(10000, 'a') + "c"), "0-10001 9999-10000");
+}
+
+// Where no ")" is reachable, a search that tried the rest of the text again from every line
+// start would run out of its step budget on this text and report "pattern too complex".
+TEST(Budget, FunctionPatternFitsOnAdversarialText) {
+  std::string text;
+  while (text.size() < (4u << 20)) text += "ab cd(\n";
+  text += "{)";
+  LoopResult result = RunSearchLoop(BMatch, BRegfree, text);
+  EXPECT_EQ(result.error, 0) << result.message;
+  EXPECT_EQ(result.count, 0);
+}
+
+}  // namespace
