@@ -4,7 +4,8 @@
 // (a NUL-terminated C string, as callers pass it), the bytes after it the subject, which may
 // hold NULs of its own. An input without a NUL is a pattern searched in an empty subject.
 // Each input runs the way the tool runs: one record, a first search over the whole subject, a
-// second with the same record (the cached program) from where the first match ended, then a
+// second with the same record (the cached program) from where the first match ended, which
+// must agree with a freshly compiled record on the same subject, then a
 // different pattern on that record (a recompile), and BRegfree. Whatever BMatch returns must
 // be coherent: spans inside the subject, the message NUL-terminated within its 80 bytes.
 #include <cstddef>
@@ -65,9 +66,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   BREGEXP* record = nullptr;
   int first = Search(pattern.get(), target, targetEnd, &record);
   if (first > 0) {
-    // The tool's next search: a new subject from the end of the match, the same record.
+    // The tool's next search: a new subject from the end of the match, the same record. The
+    // cached program must answer exactly as a freshly compiled one does.
     char* next = record->endp[0];
-    Search(pattern.get(), next, targetEnd, &record);
+    int cached = Search(pattern.get(), next, targetEnd, &record);
+    BREGEXP* fresh = nullptr;
+    int compiled = Search(pattern.get(), next, targetEnd, &fresh);
+    Check(cached == compiled);
+    if (cached > 0) {
+      Check(record->nparens == fresh->nparens);
+      for (int i = 0; i <= record->nparens; ++i) {
+        Check(record->startp[i] == fresh->startp[i] && record->endp[i] == fresh->endp[i]);
+      }
+    }
+    BRegfree(fresh);
   }
   // The same record with another pattern text must be recompiled, not reused.
   char other[sizeof FunctionPattern];
