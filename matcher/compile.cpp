@@ -242,6 +242,42 @@ bool FirstBytes(const Program& program, int start, ByteSet& set) {
   return true;
 }
 
+// The byte sets of Program::prefix, from the straight run of instructions at the start.
+std::vector<ByteSet> Prefix(const Program& program) {
+  constexpr size_t kLength = 4;
+  std::vector<ByteSet> prefix;
+  for (size_t pc = 0; pc < program.insts.size() && prefix.size() < kLength; ++pc) {
+    const Inst& in = program.insts[pc];
+    switch (in.op) {
+      case Op::kSave:
+      case Op::kClear:
+      case Op::kAssert: continue;
+      case Op::kUnit:
+      case Op::kClass:
+      case Op::kAny:
+      case Op::kAnyNotLF:
+        prefix.emplace_back();
+        AddUnitFirstBytes(program, in, prefix.back());
+        continue;
+      case Op::kRepeatUnit:
+        if (in.min >= 1) {
+          prefix.emplace_back();
+          AddUnitFirstBytes(program, program.insts[pc + 1], prefix.back());
+          // After the first unit: another one, or what follows the repeat.
+          if (in.follow >= 0 && prefix.size() < kLength) {
+            ByteSet next = prefix.back();
+            const ByteSet& follow = program.followSets[in.follow];
+            for (int w = 0; w < 8; ++w) next.bits[w] |= follow.bits[w];
+            prefix.push_back(next);
+          }
+        }
+        return prefix;
+      default: return prefix;
+    }
+  }
+  return prefix;
+}
+
 }  // namespace
 
 int ByteSet::Count() const {
@@ -259,6 +295,8 @@ int ByteSet::Single() const {
 void Compile(const Regexp& regexp, Program& out) {
   out = Program();
   out.classes = regexp.classes;
+  for (CharClass& cls : out.classes)
+    for (unsigned b = 0; b < 256; ++b) cls.single[b] = cls.MatchesByte(b);
   out.captures = regexp.captures;
   Compiler compiler(out);
   compiler.Emit(*regexp.root);
@@ -280,6 +318,7 @@ void Compile(const Regexp& regexp, Program& out) {
       out.followSets.push_back(follow);
     }
   }
+  out.prefix = Prefix(out);
 }
 
 }  // namespace matcher

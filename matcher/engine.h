@@ -18,11 +18,21 @@
 
 namespace matcher {
 
-// CP932 lead bytes: 0x81-0x9F and 0xE0-0xFC.
-inline bool IsLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-// CP932 trail bytes: 0x40-0x7E and 0x80-0xFC. Bytes below 0x40 never trail, so they always
-// start a unit wherever they stand.
-inline bool IsTrailByte(unsigned char b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
+// CP932 lead bytes: 0x81-0x9F and 0xE0-0xFC. Trail bytes: 0x40-0x7E and 0x80-0xFC; bytes below
+// 0x40 never trail, so they always start a unit wherever they stand.
+struct ByteKinds {
+  bool lead[256] = {};
+  bool trail[256] = {};
+  constexpr ByteKinds() {
+    for (int b = 0; b < 256; ++b) {
+      lead[b] = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+      trail[b] = (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC);
+    }
+  }
+};
+inline constexpr ByteKinds kByteKinds{};
+inline bool IsLeadByte(unsigned char b) { return kByteKinds.lead[b]; }
+inline bool IsTrailByte(unsigned char b) { return kByteKinds.trail[b]; }
 
 // The length (1 or 2) of the unit that starts at p; end bounds the look at the trail byte.
 inline int UnitLength(const unsigned char* p, const unsigned char* end) {
@@ -47,6 +57,7 @@ struct CharClass {
   uint32_t bytes[8] = {};                                  // single-byte units in the set
   std::vector<std::pair<uint16_t, uint16_t>> pairs;        // two-byte ranges, inclusive
   bool negated = false;                                    // matches the units NOT in the set
+  bool single[256] = {};                                   // MatchesByte, filled in by Compile
 
   void AddByte(unsigned b) { bytes[b >> 5] |= 1u << (b & 31); }
   bool HasByte(unsigned b) const { return (bytes[b >> 5] >> (b & 31)) & 1; }
@@ -173,6 +184,10 @@ struct Program {
   Anchor anchor = Anchor::kNone;
   bool hasFirstBytes = false;       // firstBytes holds every byte that can start a match
   ByteSet firstBytes;
+  // prefix[i]: the bytes that can stand i bytes after a match's start, for the first few bytes
+  // of every match, as far as they are single-byte units; checked before a start is tried.
+  // A lead byte ends the check, as the units after it may be shifted.
+  std::vector<ByteSet> prefix;
 };
 
 // Compiles a parsed pattern. Never fails for a tree that Parse made.

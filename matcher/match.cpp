@@ -14,6 +14,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine.h"
 
 namespace matcher {
@@ -77,14 +81,46 @@ class Machine {
   // Whether the one-unit instruction in matches at p; its length in length.
   bool UnitMatches(const Inst& in, const Byte* p, int& length) const {
     if (p >= end_) return false;
-    unsigned code;
-    length = UnitAt(p, code);
-    switch (in.op) {
-      case Op::kUnit: return in.fold ? (length == 1 && (code | 0x20) == in.unit) : code == in.unit;
-      case Op::kClass: return prog_.classes[in.arg].Matches(code, length);
-      case Op::kAny: return true;
-      default: return code != '\n';
+    Byte b = *p;
+    if (!IsLeadByte(b) || p + 1 >= end_ || !IsTrailByte(p[1])) {
+      length = 1;
+      switch (in.op) {
+        case Op::kUnit: return (in.fold ? (b | 0x20u) : b) == in.unit;
+        case Op::kClass: return prog_.classes[in.arg].single[b];
+        case Op::kAny: return true;
+        default: return b != '\n';
+      }
     }
+    length = 2;
+    unsigned code = (unsigned(b) << 8) | p[1];
+    switch (in.op) {
+      case Op::kUnit: return !in.fold && code == in.unit;
+      case Op::kClass: return prog_.classes[in.arg].MatchesPair(code);
+      default: return true;
+    }
+  }
+
+  // Takes units matching in from p while fewer than max (-1: no bound) are taken and p is not
+  // stop; returns the end and adds the units taken to count.
+  const Byte* Scan(const Inst& in, const Byte* p, long max, const Byte* stop, long& count) const {
+    if (in.op == Op::kClass) {
+      const bool* single = prog_.classes[in.arg].single;
+      while (count != max && p < end_ && p != stop) {
+        Byte b = *p;
+        if (IsLeadByte(b) && p + 1 < end_ && IsTrailByte(p[1])) {
+          if (!prog_.classes[in.arg].MatchesPair((unsigned(b) << 8) | p[1])) break;
+          p += 2;
+        } else {
+          if (!single[b]) break;
+          ++p;
+        }
+        ++count;
+      }
+      return p;
+    }
+    int length;
+    while (count != max && p != stop && UnitMatches(in, p, length)) p += length, ++count;
+    return p;
   }
 
   bool WordBefore(const Byte* p) const {
@@ -196,24 +232,17 @@ SearchResult Machine::Run(const Byte* start) {
         if (in.greedy) {
           Memo* memo = in.arg >= 0 ? &s_.memos[in.arg] : nullptr;
           if (memo && memo->failFrom && memo->failFrom <= pos && pos <= memo->stretchEnd) goto fail;
-          const Byte* p = pos;
-          const Byte* lowest = in.min == 0 ? pos : nullptr;
-          const Byte* known = nullptr;  // continuation known to fail from here to the stretch end
           long count = 0;
-          int length;
-          while (count != in.max && UnitMatches(unit, p, length)) {
-            if (memo && lowest && p == memo->failFrom) {
-              known = p;
-              break;
-            }
-            p += length;
-            if (++count == in.min) lowest = p;
-          }
+          const Byte* lowest = in.min == 0 ? pos : Scan(unit, pos, in.min, nullptr, count);
+          if (count < in.min) goto fail;
+          // The scan stops where an earlier failure is known to stretch from.
+          const Byte* stop = memo && memo->failFrom && memo->failFrom >= lowest ? memo->failFrom : nullptr;
+          const Byte* p = Scan(unit, lowest, in.max, stop, count);
+          const Byte* known = stop && p == stop && (count != in.max) ? stop : nullptr;
           uint64_t scanned = uint64_t(p - pos);
           if (known) p = memo->stretchEnd;
           if (steps_ <= scanned) return SearchResult::kTooComplex;
           steps_ -= scanned;
-          if (!lowest) goto fail;
           if (memo) memo->pendingEnd = p;
           intptr_t run = -1;
           const Byte* c = nullptr;
@@ -340,6 +369,16 @@ SearchResult Machine::Run(const Byte* start) {
   }
 }
 
+// Whether a match may start at s, by the bytes of Program::prefix.
+bool PrefixFits(const Program& program, const Byte* s, const Byte* end) {
+  for (const ByteSet& set : program.prefix) {
+    if (s >= end || !set.Has(*s)) return false;
+    if (IsLeadByte(*s)) return true;
+    ++s;
+  }
+  return true;
+}
+
 }  // namespace
 
 SearchResult Search(const Program& program, const char* beginText, const char* endText,
@@ -355,19 +394,46 @@ SearchResult Search(const Program& program, const char* beginText, const char* e
   const ByteSet& first = program.firstBytes;
   if (program.anchor == Anchor::kText) return finish(machine.Run(begin));
   if (program.anchor == Anchor::kLineStart) {
-    for (const Byte* s = begin;;) {
-      if (!program.hasFirstBytes || (s < end && first.Has(*s))) {
-        SearchResult result = machine.Run(s);
+    auto fits = [&](const Byte* s) {
+      return (!program.hasFirstBytes || first.Has(*s)) && PrefixFits(program, s, end);
+    };
+    if (begin < end && fits(begin)) {
+      SearchResult result = machine.Run(begin);
+      if (result != SearchResult::kNoMatch) return finish(result);
+    } else if (begin == end && !program.hasFirstBytes) {
+      return finish(machine.Run(begin));
+    }
+    const Byte* p = begin;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: every line feed in the block, then the byte after it. Cheaper
+    // than a memchr call per line, as most lines are short.
+    const __m128i lineFeeds = _mm_set1_epi8('\n');
+    for (; end - p >= 16; p += 16) {
+      __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lineFeeds)));
+      while (mask) {
+        const Byte* s = p + __builtin_ctz(mask) + 1;
+        mask &= mask - 1;
+        if (s < end && fits(s)) {
+          SearchResult result = machine.Run(s);
+          if (result != SearchResult::kNoMatch) return finish(result);
+        }
+      }
+    }
+#endif
+    for (;;) {
+      const Byte* lf = p < end ? static_cast<const Byte*>(std::memchr(p, '\n', size_t(end - p))) : nullptr;
+      if (!lf || lf + 1 >= end) return SearchResult::kNoMatch;
+      p = lf + 1;
+      if (fits(p)) {
+        SearchResult result = machine.Run(p);
         if (result != SearchResult::kNoMatch) return finish(result);
       }
-      const Byte* lf = s < end ? static_cast<const Byte*>(std::memchr(s, '\n', size_t(end - s))) : nullptr;
-      if (!lf || lf + 1 >= end) return SearchResult::kNoMatch;
-      s = lf + 1;
     }
   }
   for (const Byte* s = begin;;) {
     if (s == end) return program.hasFirstBytes ? SearchResult::kNoMatch : finish(machine.Run(s));
-    if (!program.hasFirstBytes || first.Has(*s)) {
+    if ((!program.hasFirstBytes || first.Has(*s)) && PrefixFits(program, s, end)) {
       SearchResult result = machine.Run(s);
       if (result != SearchResult::kNoMatch) return finish(result);
     }
