@@ -1,0 +1,7 @@
+static char *join(const char *a,
+    const char *b)
+{
+}
+int main(void)
+{
+}

@@ -1,0 +1,4 @@
+unsigned long gamma (const char *s)
+{
+    return 0;
+}

@@ -1,0 +1,6 @@
+int f(int);
+int g(int);
+int main(void)
+{
+    return 0;
+}

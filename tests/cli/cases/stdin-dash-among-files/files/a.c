@@ -1,0 +1,8 @@
+int alpha(int x)
+{
+    return x;
+}
+
+void beta(void)
+{
+}
