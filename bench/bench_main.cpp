@@ -191,7 +191,7 @@ std::map<size_t, double> Ladder(EngineFactory factory, const std::vector<size_t>
       }
     }
     std::string text = AdversarialText(size) + " ";
-    LoopRun run = TimeLoop(factory, text, 5, 1.0);
+    LoopRun run = TimeLoop(factory, text, 9, 2.0);
     *name = run.name;
     if (!run.result.matches.empty()) *outcome = "found a match in adversarial text!";
     if (!run.result.error.empty()) *outcome = "stopped: " + run.result.error;
