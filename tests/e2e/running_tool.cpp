@@ -3,11 +3,12 @@
 
 #include <vector>
 
+#include "resource.h"
+
 namespace {
 
 constexpr char kPanelMark[] = "(waiting for the command)";
 constexpr DWORD kTimeoutMs = 20000;
-constexpr int kPanelId = 104;
 
 std::string ClassOf(HWND window) {
   char name[64] = {};
@@ -19,7 +20,9 @@ std::string TextOf(HWND window) {
   DWORD_PTR length = 0;
   if (!SendMessageTimeoutA(window, WM_GETTEXTLENGTH, 0, 0, SMTO_BLOCK, kTimeoutMs, &length))
     return "(no answer)";
-  std::vector<char> text(length + 2, '\0');
+  // Room for more than the length said: the text may change between the two messages (the
+  // panel does while a command ends), and the length of a two-byte text may count characters.
+  std::vector<char> text(2 * length + 4096, '\0');
   DWORD_PTR copied = 0;
   SendMessageTimeoutA(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
                       SMTO_BLOCK, kTimeoutMs, &copied);
@@ -116,11 +119,11 @@ SeenBox RunningTool::AnswerBox() {
   return seen;
 }
 
-void RunningTool::MarkPanel() const { SetText(kPanelId, kPanelMark); }
+void RunningTool::MarkPanel() const { SetText(IDC_MESSAGE, kPanelMark); }
 
 std::string RunningTool::WaitForPanel() const {
   std::string text;
-  WaitUntil([&] { return (text = Text(kPanelId)) != kPanelMark; });
+  WaitUntil([&] { return (text = Text(IDC_MESSAGE)) != kPanelMark; });
   return text;
 }
 

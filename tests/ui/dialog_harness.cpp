@@ -17,7 +17,8 @@ std::string ControlText(HWND dialog, int id) {
 }  // namespace
 
 DialogUnderTest::DialogUnderTest()
-    : dialog_(CreateDialogParamA(GetModuleHandleA(nullptr), "IDD_DLG", nullptr, MainDialogProc, 0)) {
+    : dialog_(CreateDialogParamA(GetModuleHandleA(nullptr), "IDD_DLG", nullptr, MainDialogProc,
+                                 0)) {
   g_hMainDialog = dialog_;
 }
 

@@ -2,24 +2,30 @@
 // program's CP932 bytes with the system's conversion of these (Cp932 in dialog_harness.h).
 #pragma once
 
+#include <cstdio>
 #include <string>
 
-#include "dialog_harness.h"
+#include "clipboard_state.h"
 
 namespace expected {
 inline const char kGreeting[] =
-    u8"クリップボードにソースファイルをコピーして、\"関数プロトタイプ生成\"ボタンを押して下さい。";
+    u8"クリップボードにソースファイルをコピーして、"
+    u8"\"関数プロトタイプ生成\"ボタンを押して下さい。";
 inline const char kCountFormat[] =
-    u8"関数プロトタイプが %d個生成されました。\nこのまま、もしくは編集後に\"クリップボードへ\"ボタンを押して下さい。";
+    u8"関数プロトタイプが %d個生成されました。\n"
+    u8"このまま、もしくは編集後に\"クリップボードへ\"ボタンを押して下さい。";
 inline const char kNotFound[] = u8"関数の定義を見つけられませんでした。";
 inline const char kCopied[] = u8"クリップボードへコピーしました。";
 inline const char kCopyFailed[] = u8"クリップボードへコピー出来ませんでした。";
 inline const char kClipboardBusy[] =
-    u8"クリップボードからテキストを読み込めませんでした。\n他のプログラムが使用中の可能性があります。";
+    u8"クリップボードからテキストを読み込めませんでした。\n"
+    u8"他のプログラムが使用中の可能性があります。";
 inline const char kLimitFormat[] =
-    u8"関数プロトタイプを上限の %d個まで生成しました。\n残りのテキストは検索していません。";
+    u8"関数プロトタイプを上限の %d個まで生成しました。\n"
+    u8"残りのテキストは検索していません。";
 inline const char kMatcherError[] =
-    u8"正規表現ライブラリでエラーが発生したため、\n検索を中止しました。";
+    u8"正規表現ライブラリでエラーが発生したため、\n"
+    u8"検索を中止しました。";
 inline const char kOutOfMemory[] = u8"メモリが足りないため、処理を中止しました。";
 inline const char kNoDialog[] = u8"ダイアログを作成できませんでした。";
 inline const char kWarning[] = u8"警告";

@@ -25,6 +25,18 @@ enum class Clipboard { kText, kNoText, kBusy };
 // What the edit box holds before every run: an earlier run's list.
 const char kEarlierList[] = "extern int earlier(void);\r\n";
 
+// n function definitions, and the list the tool makes of the first `declared` of them.
+std::string Functions(int n) {
+  std::string text;
+  for (int i = 0; i < n; ++i) text += "int f" + std::to_string(i) + "(void)\r\n{\r\n}\r\n";
+  return text;
+}
+std::string Declarations(int n) {
+  std::string list;
+  for (int i = 0; i < n; ++i) list += "extern int f" + std::to_string(i) + "(void);\r\n";
+  return list;
+}
+
 struct GenerateCase {
   const char* name;
   Library library;
@@ -43,6 +55,19 @@ std::vector<GenerateCase> Cases() {
   const std::string limit = Formatted(expected::kLimitFormat, 200);
   const std::string add = "int add(int a, int b)\r\n{\r\n    return a + b;\r\n}\r\n";
   std::vector<GenerateCase> all = {
+      {"OneHeader", Library::kReal, Clipboard::kText, add, {},
+       "extern int add(int a, int b);\r\n", Formatted(expected::kCountFormat, 1)},
+      {"TwoByteTextPassesUnchanged", Library::kReal, Clipboard::kText,
+       // 表 ends in the byte of a backslash.
+       Cp932(u8"int show(const char *表示 /* 名前 */)\r\n{\r\n}\r\n"), {},
+       Cp932(u8"extern int show(const char *表示 /* 名前 */);\r\n"),
+       Formatted(expected::kCountFormat, 1)},
+      {"OneFewerThanTheLimit", Library::kReal, Clipboard::kText, Functions(199), {},
+       Declarations(199), Formatted(expected::kCountFormat, 199)},
+      {"ExactlyTheLimit", Library::kReal, Clipboard::kText, Functions(200), {},
+       Declarations(200), limit},
+      {"BeyondTheLimitStopsThere", Library::kReal, Clipboard::kText, Functions(230), {},
+       Declarations(200), limit},
       {"NoHeader", Library::kReal, Clipboard::kText, "    return 0;\r\n#include <x.h>\r\n", {},
        std::nullopt, notFound},
       {"EmptyText", Library::kReal, Clipboard::kText, "", {}, std::nullopt, notFound},
@@ -83,8 +108,13 @@ TEST_P(GenerateTest, Outcome) {
   }
 
   MessageBoxWatcher watcher;
+  // The panel tells the outcome only once the run is over, after every box.
+  std::vector<std::string> panelWhileBoxShown;
+  watcher.whileShown = [&](const ObservedBox&) { panelWhileBoxShown.push_back(dialog.Panel()); };
+  const std::string before = dialog.Panel();
   dialog.Press(IDC_GENERATE);
 
+  EXPECT_EQ(panelWhileBoxShown, std::vector<std::string>(row.boxes.size(), before));
   std::vector<std::string> boxes;
   for (const ObservedBox& box : watcher.boxes()) {
     boxes.push_back(box.text);
@@ -102,5 +132,50 @@ TEST_P(GenerateTest, Outcome) {
 INSTANTIATE_TEST_SUITE_P(Generate, GenerateTest, ::testing::ValuesIn(Cases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+#if QUELVANE_LIBRARY_STATE == 0
+// Memory running out at each of the command's large allocations: the clipboard's copy, the
+// WorkText, the growing list. The command ends with the box, holds nothing afterwards (the
+// clipboard is free for other programs, the library unloaded) and the next run works.
+class OutOfMemoryTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(OutOfMemoryTest, GenerateEndsWithABoxAndTheToolGoesOn) {
+  const size_t kLarge = 256 * 1024;
+  const std::string header = "int big(char *p" + std::string(kLarge, ' ') + ")\r\n{\r\n}\r\n";
+  DialogUnderTest dialog;
+  dialog.SetOutput(kEarlierList);
+  PutClipboardText(header);
+
+  {
+    MessageBoxWatcher watcher;
+    FailLargeAllocation(kLarge, GetParam());
+    dialog.Press(IDC_GENERATE);
+    int seen = LargeAllocationsSeen();
+    StopFailingAllocations();
+    ASSERT_GE(seen, GetParam()) << "the command makes fewer large allocations than that";
+    ASSERT_EQ(watcher.boxes().size(), 1u);
+    EXPECT_EQ(watcher.boxes()[0].text, Cp932(expected::kOutOfMemory));
+    EXPECT_EQ(watcher.boxes()[0].caption, Cp932(expected::kWarning));
+    EXPECT_EQ(watcher.boxes()[0].owner, nullptr);
+  }
+  EXPECT_EQ(dialog.Panel(), Cp932(expected::kOutOfMemory));
+  EXPECT_EQ(GetModuleHandleA("Bregexp.dll"), nullptr);
+  {
+    ClipboardHolder other;
+    EXPECT_TRUE(other.holding()) << "the clipboard was left open";
+  }
+
+  PutClipboardText("int add(int a, int b)\r\n{\r\n}\r\n");
+  dialog.Press(IDC_GENERATE);
+  EXPECT_EQ(dialog.Output(), "extern int add(int a, int b);\r\n");
+  EXPECT_EQ(dialog.Panel(), Formatted(expected::kCountFormat, 1));
+}
+
+std::string AllocationName(const ::testing::TestParamInfo<int>& info) {
+  static const char* const kNames[] = {"", "ClipboardCopy", "WorkText", "List"};
+  return kNames[info.param];
+}
+
+INSTANTIATE_TEST_SUITE_P(Generate, OutOfMemoryTest, ::testing::Values(2, 3), AllocationName);
+#endif
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "clipboard_holder.h"
 #include "dialog_harness.h"
 #include "expected_texts.h"
+#include "failing_allocator.h"
 #include "main_dialog.h"
 #include "message_box_watcher.h"
 #include "resource.h"
@@ -208,6 +209,26 @@ INSTANTIATE_TEST_SUITE_P(
         CopyCase{"LongerThan65534Bytes", LongList(), "", false, expected::kCopied},
         CopyCase{"ClipboardBusy", "extern int a(void);\r\n", "", true, expected::kCopyFailed}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DialogCopy, OutOfMemoryEndsWithABoxAndLeavesTheClipboard) {
+  const size_t kLarge = 256 * 1024;
+  DialogUnderTest dialog;
+  dialog.SetOutput(std::string(kLarge, 'x'));
+  PutClipboardText("held before");
+  MessageBoxWatcher watcher;
+  FailLargeAllocation(kLarge, 1);
+  dialog.Press(IDC_TO_CLIPBOARD);
+  StopFailingAllocations();
+  ASSERT_EQ(watcher.boxes().size(), 1u);
+  EXPECT_EQ(watcher.boxes()[0].text, Cp932(expected::kOutOfMemory));
+  EXPECT_EQ(watcher.boxes()[0].caption, Cp932(expected::kWarning));
+  EXPECT_EQ(dialog.Panel(), Cp932(expected::kOutOfMemory));
+  EXPECT_EQ(ClipboardText(), "held before");
+  // The tool goes on: the next copy works.
+  dialog.Press(IDC_TO_CLIPBOARD);
+  EXPECT_EQ(dialog.Panel(), kPanelCopied);
+  EXPECT_EQ(ClipboardText()->size(), kLarge);
+}
 
 // ---- The entry's body ----
 
