@@ -21,4 +21,5 @@ check() {  # file, expected subsystem
 }
 check quelvane.exe "Windows GUI"
 check Bregexp.dll "Windows (GUI|CUI)"
+check quelvane-cli.exe "Windows CUI"
 exit $status
