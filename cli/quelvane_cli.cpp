@@ -11,6 +11,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #ifdef _WIN32
@@ -138,9 +139,21 @@ void ProcessInput(const std::string& input, const Options& options, Outcome& out
     return;
   }
 
+  // Each declaration is written as soon as it is made and not collected, so that memory stays
+  // near the size of the input however many declarations it gives.
+  bool wrote = false;
   ExtractionOptions extraction;
   extraction.limit = options.all ? 0 : kMaxPrototypes;
   extraction.ending = options.lf ? ";\n" : ";\r\n";
+  extraction.keepList = false;
+  extraction.onDeclaration = [&outcome, &wrote](std::string_view declaration) {
+    if (outcome.outputBroken) return;
+    if (WriteOut(declaration.data(), declaration.size())) {
+      wrote = true;
+    } else {
+      outcome.failed = outcome.outputBroken = true;
+    }
+  };
   const MatcherEntryPoints matcher{BMatch, BRegfree};
   ExtractionResult result;
   try {
@@ -150,17 +163,13 @@ void ProcessInput(const std::string& input, const Options& options, Outcome& out
     outcome.failed = true;
     return;
   }
-  text.bytes.reset();  // the list is all that is needed now
+  text.bytes.reset();
 
-  if (!result.list.empty()) {
-    // Flushed file by file: a message about a later file then follows this file's output, and a
-    // broken output stops the run at once.
-    if (!WriteOut(result.list.data(), result.list.size()) || !FlushOut()) {
-      outcome.failed = outcome.outputBroken = true;
-      return;
-    }
-    outcome.wroteDeclaration = true;
-  }
+  // Flushed file by file: a message about a later file then follows this file's output, and a
+  // broken output stops the run at once.
+  if (!outcome.outputBroken && wrote && !FlushOut()) outcome.failed = outcome.outputBroken = true;
+  if (outcome.outputBroken) return;
+  if (wrote) outcome.wroteDeclaration = true;
   if (result.status == kLimitReached) {
     Report(name, "stopped after " + std::to_string(kMaxPrototypes) +
                      " declarations (--all writes them all)");

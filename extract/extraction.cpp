@@ -55,6 +55,7 @@ ExtractionResult RunExtraction(char* text, size_t length, const char* pattern,
   RecordGuard record(matcher.regfree);
   char message[BREGEXP_MESSAGE_SIZE];
   char* region = text;
+  PrototypeList declaration;  // the latest one, when the list is not kept
   for (;;) {
     message[0] = '\0';
     // The matcher's interface takes the pattern as char*; it does not write to it.
@@ -83,8 +84,17 @@ ExtractionResult RunExtraction(char* text, size_t length, const char* pattern,
       return result;
     }
 
-    result.list.append(kDeclarationStart).append(first, last).append(options.ending);
+    PrototypeList& into = options.keepList ? result.list : declaration;
+    if (!options.keepList) {
+      // Exactly its size: one match can span most of the text, and doubling would overshoot.
+      declaration.clear();
+      declaration.reserve(sizeof kDeclarationStart - 1 + static_cast<size_t>(last - first) +
+                          std::strlen(options.ending));
+    }
+    const size_t start = into.size();
+    into.append(kDeclarationStart).append(first, last).append(options.ending);
     ++result.count;
+    if (options.onDeclaration) options.onDeclaration(std::string_view(into).substr(start));
     if (options.onList) options.onList(result.list);
     if (options.limit > 0 && result.count >= options.limit) {
       result.status = kLimitReached;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "bregexp.h"
 
@@ -29,6 +30,11 @@ struct ExtractionOptions {
   const char* ending = ";\r\n";  // what follows each match in its declaration
   // Called after every match with the whole list so far (the tool puts it into its edit box).
   std::function<void(const PrototypeList&)> onList;
+  // Called after every match with the new declaration alone.
+  std::function<void(std::string_view declaration)> onDeclaration;
+  // False: the list is not collected and stays empty, so that a caller that streams the
+  // declarations through onDeclaration needs memory for the text and one declaration only.
+  bool keepList = true;
 };
 
 struct ExtractionResult {

@@ -148,6 +148,23 @@ TEST_F(ExtractionLoop, TheEndingIsTheCallersChoice) {
   EXPECT_EQ(Run("f(x)", options).list, "extern f(x);\n");
 }
 
+TEST_F(ExtractionLoop, StreamedDeclarationsComeOneByOneWithTheListKeptOrNot) {
+  for (bool keepList : {true, false}) {
+    SetUp();
+    g_script = {{1, 0, 5}, {1, 0, 6}};
+    std::vector<std::string> streamed;
+    ExtractionOptions options;
+    options.keepList = keepList;
+    options.onDeclaration = [&](std::string_view d) { streamed.emplace_back(d); };
+    ExtractionResult result = Run("ab(x)cd(yy)", options);
+    EXPECT_EQ(result.status, 2) << "keepList " << keepList;
+    EXPECT_EQ(streamed, (std::vector<std::string>{"extern ab(x);\r\n", "extern cd(yy);\r\n"}))
+        << "keepList " << keepList;
+    EXPECT_EQ(result.list, keepList ? "extern ab(x);\r\nextern cd(yy);\r\n" : "")
+        << "keepList " << keepList;
+  }
+}
+
 struct LimitCase {
   const char* name;
   int limit;
