@@ -4,8 +4,13 @@
 
 #include "texts.h"
 
-HINSTANCE g_hInstance = nullptr;
-HWND g_hMainDialog = nullptr;
+HINSTANCE g_hInstance = nullptr;  // set below, never cleared
+HWND g_hMainDialog = nullptr;     // set below once the dialog exists; cleared by OnClose
+
+namespace {
+// The exit code when the dialog could not be made; a normal close ends with the quit code, 0.
+constexpr int kNoDialogExitCode = 1;
+}  // namespace
 
 int RunApplication(HINSTANCE instance, int showCommand) {
   g_hInstance = instance;
@@ -14,7 +19,7 @@ int RunApplication(HINSTANCE instance, int showCommand) {
   if (!g_hMainDialog) {
     // Without a window nothing would ever post the quit message: the loop would wait for ever.
     MessageBoxA(nullptr, kBoxNoDialog, kCaptionWarning, MB_OK);
-    return 1;
+    return kNoDialogExitCode;
   }
   ShowWindow(g_hMainDialog, showCommand);
   UpdateWindow(g_hMainDialog);

@@ -132,7 +132,7 @@ int OnGenerate(HWND dialog, WPARAM, LPARAM) {
     // run, since the matches point into it.
     std::vector<char> workText(text.size() + 4, '\0');
     std::memcpy(workText.data(), text.data(), text.size());
-    std::string().swap(text);
+    std::string().swap(text);  // one copy of a large text is enough during the run
 
     ReportRun(dialog, ExtractPrototypes(workText.data(), pattern, dialog));
   } catch (const std::bad_alloc&) {
