@@ -9,31 +9,52 @@
 
 #include "clipboard_messages.h"
 
+namespace {
+
+// Closes the clipboard when the scope ends, also when copying the text throws: an open
+// clipboard would keep every other program on the desktop from copying and pasting.
+class OpenClipboardScope {
+ public:
+  OpenClipboardScope() = default;
+  ~OpenClipboardScope() { CloseClipboard(); }
+  OpenClipboardScope(const OpenClipboardScope&) = delete;
+  OpenClipboardScope& operator=(const OpenClipboardScope&) = delete;
+};
+
+// Unlocks a locked block when the scope ends.
+class LockedBlock {
+ public:
+  explicit LockedBlock(HANDLE block) : block_(block) {}
+  ~LockedBlock() { GlobalUnlock(block_); }
+  LockedBlock(const LockedBlock&) = delete;
+  LockedBlock& operator=(const LockedBlock&) = delete;
+
+ private:
+  HANDLE block_;
+};
+
+}  // namespace
+
 int ReadClipboardText(std::string& out) {
   if (!OpenClipboard(nullptr)) return 0;
-
-  HANDLE block = GetClipboardData(CF_TEXT);
-  if (!block) {
-    // Closed before the box is shown: while the box waits for the user, every other program on
-    // the desktop must still be able to copy and paste.
-    CloseClipboard();
-    MessageBoxA(nullptr, kNoTextMessage, kWarningCaption, MB_OK);
-    return 1;
+  {
+    OpenClipboardScope open;
+    if (HANDLE block = GetClipboardData(CF_TEXT)) {
+      // The block belongs to the clipboard: it is only locked while its bytes are copied.
+      const char* text = static_cast<const char*>(GlobalLock(block));
+      if (!text) return 0;
+      LockedBlock locked(block);
+      // The block comes from whichever program copied last, and nothing obliges it to end in a
+      // NUL: the count stops at the block's end as well.
+      size_t size = GlobalSize(block);
+      const void* nul = std::memchr(text, '\0', size);
+      out.assign(text, nul ? static_cast<size_t>(static_cast<const char*>(nul) - text) : size);
+      return 1;
+    }
   }
-
-  // The block belongs to the clipboard: it is only locked while its bytes are copied.
-  const char* text = static_cast<const char*>(GlobalLock(block));
-  if (!text) {
-    CloseClipboard();
-    return 0;
-  }
-  // The block comes from whichever program copied last, and nothing obliges it to end in a
-  // NUL: the count stops at the block's end as well.
-  size_t size = GlobalSize(block);
-  const void* nul = std::memchr(text, '\0', size);
-  out.assign(text, nul ? static_cast<size_t>(static_cast<const char*>(nul) - text) : size);
-  GlobalUnlock(block);
-  CloseClipboard();
+  // Shown only once the clipboard is closed again: while the box waits for the user, every other
+  // program on the desktop must still be able to copy and paste.
+  MessageBoxA(nullptr, kNoTextMessage, kWarningCaption, MB_OK);
   return 1;
 }
 

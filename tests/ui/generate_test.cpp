@@ -175,7 +175,7 @@ std::string AllocationName(const ::testing::TestParamInfo<int>& info) {
   return kNames[info.param];
 }
 
-INSTANTIATE_TEST_SUITE_P(Generate, OutOfMemoryTest, ::testing::Values(2, 3), AllocationName);
+INSTANTIATE_TEST_SUITE_P(Generate, OutOfMemoryTest, ::testing::Values(1, 2, 3), AllocationName);
 #endif
 
 }  // namespace
