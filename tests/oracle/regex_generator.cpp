@@ -231,14 +231,24 @@ RegexGenerator::Piece RegexGenerator::Group(const Flags& outer, int depth, bool 
   Flags inner = outer;  // whatever the group's own flags change ends with the group
   std::string open;
   int kind = Pick(10);
+  if (kind < 6 && inRepeatBody_ && capturesInRepeat_ >= 1) kind = 6;
   if (kind < 6) {
     open = "(";
+    if (inRepeatBody_) ++capturesInRepeat_;
   } else if (kind < 8) {
     open = "(?:";
   } else {
     open = "(?" + FlagLetters(&inner) + ":";
   }
+  // With repeated set and no repeat around us yet, this is the repeated group itself: its
+  // own capture is outside the body, everything inside is in it.
+  bool entersBody = repeated && !inRepeatBody_;
+  if (entersBody) {
+    inRepeatBody_ = true;
+    capturesInRepeat_ = 0;
+  }
   Piece body = Alternation(inner, depth + 1, repeated);
+  if (entersBody) inRepeatBody_ = false;
   body.text = open + body.text + ")";
   return body;
 }
