@@ -228,8 +228,8 @@ bool FirstBytes(const Program& program, int start, ByteSet& set) {
       case Op::kSave:
       case Op::kClear:
       case Op::kLoopStart: todo.push_back(pc + 1); break;
-      case Op::kSplit:
-      case Op::kLoopTest: todo.push_back(in.op == Op::kSplit ? in.y : in.x); todo.push_back(pc + 1); break;
+      case Op::kSplit: todo.push_back(in.x); todo.push_back(in.y); break;
+      case Op::kLoopTest: todo.push_back(in.x); todo.push_back(pc + 1); break;
       case Op::kJump:
       case Op::kLoopEnd: todo.push_back(in.x); break;
       case Op::kRepeatUnit:
@@ -278,6 +278,65 @@ std::vector<ByteSet> Prefix(const Program& program) {
   return prefix;
 }
 
+// Whether every unit that the one-unit instruction item matches is matched by repeat's unit.
+bool Covers(const Program& program, const Inst& repeat, const Inst& item) {
+  auto matchesByte = [&](const Inst& in, unsigned b) {
+    switch (in.op) {
+      case Op::kUnit: return (in.fold ? (b | 0x20) : b) == in.unit;
+      case Op::kClass: return program.classes[in.arg].MatchesByte(b);
+      case Op::kAny: return true;
+      default: return b != '\n';
+    }
+  };
+  auto allPairs = [&](const Inst& in) {
+    return in.op == Op::kAny || in.op == Op::kAnyNotLF ||
+           (in.op == Op::kClass && program.classes[in.arg].negated && program.classes[in.arg].pairs.empty());
+  };
+  for (unsigned b = 0; b < 256; ++b)
+    if (matchesByte(item, b) && !matchesByte(repeat, b)) return false;
+  if (item.op == Op::kUnit && item.unit > 0xFF) {
+    return repeat.op == Op::kClass ? program.classes[repeat.arg].MatchesPair(item.unit)
+                                   : allPairs(repeat) || (repeat.op == Op::kUnit && repeat.unit == item.unit);
+  }
+  bool itemPairs = item.op == Op::kAny || item.op == Op::kAnyNotLF ||
+                   (item.op == Op::kClass && (program.classes[item.arg].negated || !program.classes[item.arg].pairs.empty()));
+  return !itemPairs || allPairs(repeat);
+}
+
+// Program::gates: the memo repeats reached by a straight run of one-unit items and repeats of
+// them, all covered by the repeat's unit but for a first single unit.
+std::vector<int> Gates(const Program& program) {
+  std::vector<int> gates;
+  std::vector<std::pair<int, bool>> items;  // instruction of the unit, whether it repeats
+  for (size_t pc = 0; pc < program.insts.size(); ++pc) {
+    const Inst& in = program.insts[pc];
+    switch (in.op) {
+      case Op::kSave:
+      case Op::kClear:
+      case Op::kAssert: continue;
+      case Op::kUnit:
+      case Op::kClass:
+      case Op::kAny:
+      case Op::kAnyNotLF: items.emplace_back(int(pc), false); continue;
+      case Op::kRepeatUnit: {
+        const Inst& unit = program.insts[pc + 1];
+        if (in.arg >= 0) {
+          // The first item takes the unit at the start, which lies inside the stretch.
+          bool covered = true;
+          for (size_t i = 0; i < items.size() && covered; ++i)
+            covered = (i == 0 && !items[i].second) || Covers(program, unit, program.insts[items[i].first]);
+          if (covered) gates.push_back(in.arg);
+        }
+        items.emplace_back(int(pc + 1), true);
+        ++pc;
+        continue;
+      }
+      default: return gates;
+    }
+  }
+  return gates;
+}
+
 }  // namespace
 
 int ByteSet::Count() const {
@@ -319,6 +378,7 @@ void Compile(const Regexp& regexp, Program& out) {
     }
   }
   out.prefix = Prefix(out);
+  out.gates = Gates(out);
 }
 
 }  // namespace matcher

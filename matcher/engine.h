@@ -188,6 +188,10 @@ struct Program {
   // of every match, as far as they are single-byte units; checked before a start is tried.
   // A lead byte ends the check, as the units after it may be shifted.
   std::vector<ByteSet> prefix;
+  // The memo slots of the repeats that every match reaches by a straight run of items whose
+  // units (but for a first single one) the repeat takes itself. A start inside the stretch such
+  // a repeat learnt it fails from would reach it inside that stretch, so such starts are skipped.
+  std::vector<int> gates;
 };
 
 // Compiles a parsed pattern. Never fails for a tree that Parse made.

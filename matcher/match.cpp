@@ -150,7 +150,9 @@ class Machine {
 
   // The unit boundary before p (p > lo, lo a boundary); run caches the lead run before p - 1.
   const Byte* Previous(const Byte* lo, const Byte* p, intptr_t& run) const {
-    if (run < 0) run = p - 1 > lo ? LeadRunBefore(lo, p - 1) : 0;
+    // Most often the byte before cannot trail, or no lead byte stands before it: one byte back.
+    if (run < 0 && (p - 1 == lo || !IsTrailByte(p[-1]) || !IsLeadByte(p[-2]))) return p - 1;
+    if (run < 0) run = LeadRunBefore(lo, p - 1);
     if ((run & 1) && IsTrailByte(p[-1])) {
       run = run >= 3 ? run - 2 : -1;
       return p - 2;
@@ -252,7 +254,9 @@ SearchResult Machine::Run(const Byte* start) {
             if (memo) memo->failFrom = lowest, memo->stretchEnd = p;
             goto fail;
           }
-          if (!Push(kGreedyRepeat, pc, c, int32_t(lowest - begin_), run)) return SearchResult::kTooComplex;
+          // With no shorter choice left there is nothing to come back to.
+          if (c > lowest && !Push(kGreedyRepeat, pc, c, int32_t(lowest - begin_), run))
+            return SearchResult::kTooComplex;
           pos = c;
           pc = in.x;
           continue;
@@ -392,6 +396,16 @@ SearchResult Search(const Program& program, const char* beginText, const char* e
     return result;
   };
   const ByteSet& first = program.firstBytes;
+  // A start inside the stretch that the gate repeat has failed from fails too: the search goes
+  // on from the stretch's end.
+  auto skipTo = [&](const Byte* s) -> const Byte* {
+    const Byte* to = nullptr;
+    for (int slot : program.gates) {
+      const Memo& memo = scratch.memos[size_t(slot)];
+      if (memo.failFrom && memo.failFrom <= s && s < memo.stretchEnd && memo.stretchEnd > to) to = memo.stretchEnd;
+    }
+    return to;
+  };
   if (program.anchor == Anchor::kText) return finish(machine.Run(begin));
   if (program.anchor == Anchor::kLineStart) {
     auto fits = [&](const Byte* s) {
@@ -408,23 +422,33 @@ SearchResult Search(const Program& program, const char* beginText, const char* e
     // Sixteen bytes at a time: every line feed in the block, then the byte after it. Cheaper
     // than a memchr call per line, as most lines are short.
     const __m128i lineFeeds = _mm_set1_epi8('\n');
-    for (; end - p >= 16; p += 16) {
+    while (end - p >= 16) {
       __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
       unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lineFeeds)));
+      const Byte* next = p + 16;
       while (mask) {
         const Byte* s = p + __builtin_ctz(mask) + 1;
         mask &= mask - 1;
         if (s < end && fits(s)) {
+          if (const Byte* skip = skipTo(s)) {
+            next = skip - 1;  // on from the byte before the stretch's end, a line feed or not
+            break;
+          }
           SearchResult result = machine.Run(s);
           if (result != SearchResult::kNoMatch) return finish(result);
         }
       }
+      p = next;
     }
 #endif
     for (;;) {
       const Byte* lf = p < end ? static_cast<const Byte*>(std::memchr(p, '\n', size_t(end - p))) : nullptr;
       if (!lf || lf + 1 >= end) return SearchResult::kNoMatch;
       p = lf + 1;
+      if (const Byte* skip = skipTo(p)) {
+        p = skip - 1;
+        continue;
+      }
       if (fits(p)) {
         SearchResult result = machine.Run(p);
         if (result != SearchResult::kNoMatch) return finish(result);
@@ -434,6 +458,10 @@ SearchResult Search(const Program& program, const char* beginText, const char* e
   for (const Byte* s = begin;;) {
     if (s == end) return program.hasFirstBytes ? SearchResult::kNoMatch : finish(machine.Run(s));
     if ((!program.hasFirstBytes || first.Has(*s)) && PrefixFits(program, s, end)) {
+      if (const Byte* skip = skipTo(s)) {
+        s = skip;
+        continue;
+      }
       SearchResult result = machine.Run(s);
       if (result != SearchResult::kNoMatch) return finish(result);
     }

@@ -230,7 +230,25 @@ INSTANTIATE_TEST_SUITE_P(Table, Memo, testing::Values(
     Case{"/(?:x|[^z]*)q/", "aaq", "0-3"},
     Case{"/a([^z]*)c/", "abcbc", "0-5 1-4"},
     Case{"/(?:a[^z]*b)+c/", "ab abc", "0-6"},   // inside a loop: no memo
-    Case{"/a+b/", "aaaaaaac aaab", "9-13"}));
+    Case{"/a+b/", "aaaaaaac aaab", "9-13"},
+    // Starts inside a stretch that failed are skipped; the search goes on at its end.
+    Case{"/x[^{]*y/", "xa xb {xy", "7-9"},
+    Case{"/x[^{]*y/", "xa xb {y", "-"},
+    Case{"/[^{]x*y/", "ab{xy", "3-5"},
+    Case{"/(?:b|a)[^{]*y/", "ab ab{y", "-"},
+    Case{"/(?m)^a[^{}]*[)]/", "a(\na(\n}\na)\n", "8-10"}));
+
+// Which bytes can start a match: every branch counts, lazy ones too.
+class FirstBytes : public testing::TestWithParam<Case> {};
+TEST_P(FirstBytes, Match) { ExpectCase(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Table, FirstBytes, testing::Values(
+    Case{"/(?:-)??]Y/", "]Y", "0-2"},
+    Case{"/(?:-)?]Y/", "]Y", "0-2"},
+    Case{"/(?:ab){0,2}?c/", "abc", "0-3"},
+    Case{"/(?:ab)*?c/", "c", "0-1"},
+    Case{"/a??b/", "b", "0-1"},
+    Case{"/x|y??z/", "z", "0-1"},
+    Case{"/^(?:-)??]Y/m", "a\n]Y", "2-4"}));
 
 // Two-byte characters are units: their trail bytes never act as ASCII.
 class Cp932 : public testing::TestWithParam<Case> {};
