@@ -354,8 +354,19 @@ int ByteSet::Single() const {
 void Compile(const Regexp& regexp, Program& out) {
   out = Program();
   out.classes = regexp.classes;
-  for (CharClass& cls : out.classes)
-    for (unsigned b = 0; b < 256; ++b) cls.single[b] = cls.MatchesByte(b);
+  for (CharClass& cls : out.classes) {
+    for (unsigned b = 0; b < 256; ++b) {
+      cls.single[b] = cls.MatchesByte(b);
+      cls.step[b] = IsLeadByte(uint8_t(b)) ? 2 : cls.single[b] ? 1 : 0;
+    }
+    int stops = 0;
+    for (unsigned b = 0; b < 0x80 && stops <= 4; ++b) {
+      if (cls.step[b] != 0) continue;
+      if (stops < 4) cls.asciiStops[stops] = uint8_t(b);
+      ++stops;
+    }
+    cls.asciiStopCount = stops <= 4 ? stops : -1;
+  }
   out.captures = regexp.captures;
   Compiler compiler(out);
   compiler.Emit(*regexp.root);

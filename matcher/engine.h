@@ -58,6 +58,13 @@ struct CharClass {
   std::vector<std::pair<uint16_t, uint16_t>> pairs;        // two-byte ranges, inclusive
   bool negated = false;                                    // matches the units NOT in the set
   bool single[256] = {};                                   // MatchesByte, filled in by Compile
+  // For a scan, filled in by Compile: 0 the byte ends it, 1 it is a unit of the set, 2 it is a
+  // lead byte, whose unit depends on the next byte.
+  uint8_t step[256] = {};
+  // The ASCII bytes that end a scan, when there are at most four of them (count, else -1), so
+  // that blocks of plain ASCII can be passed sixteen at a time; filled in by Compile.
+  int asciiStopCount = -1;
+  uint8_t asciiStops[4] = {};
 
   void AddByte(unsigned b) { bytes[b >> 5] |= 1u << (b & 31); }
   bool HasByte(unsigned b) const { return (bytes[b >> 5] >> (b & 31)) & 1; }

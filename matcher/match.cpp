@@ -100,18 +100,77 @@ class Machine {
     }
   }
 
+  // Passes the bytes from p that are units of cls on their own (step 1), by blocks.
+  static const Byte* SkipPlain(const CharClass& cls, const Byte* p, const Byte* limit) {
+#if defined(__SSE2__)
+    if (cls.asciiStopCount >= 0) {
+      // Sixteen bytes at a time while none is a stop byte or above 0x7F: an ASCII byte is a
+      // unit by itself, and only the few stop bytes end the scan.
+      __m128i stops[4];
+      int n = cls.asciiStopCount;
+      for (int i = 0; i < n; ++i) stops[i] = _mm_set1_epi8(char(cls.asciiStops[i]));
+      while (limit - p >= 16) {
+        __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        __m128i hit = block;  // the sign bit marks bytes above 0x7F
+        for (int i = 0; i < n; ++i) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(block, stops[i]));
+        if (_mm_movemask_epi8(hit)) break;
+        p += 16;
+      }
+      return p;
+    }
+#endif
+    const uint8_t* step = cls.step;
+    while (limit - p >= 8 && (step[p[0]] & step[p[1]] & step[p[2]] & step[p[3]] & step[p[4]] & step[p[5]] &
+                              step[p[6]] & step[p[7]]) == 1)
+      p += 8;
+    return p;
+  }
+
   // Takes units matching in from p while fewer than max (-1: no bound) are taken and p is not
   // stop; returns the end and adds the units taken to count.
   const Byte* Scan(const Inst& in, const Byte* p, long max, const Byte* stop, long& count) const {
     if (in.op == Op::kClass) {
-      const bool* single = prog_.classes[in.arg].single;
-      while (count != max && p < end_ && p != stop) {
+      const CharClass& cls = prog_.classes[in.arg];
+      const Byte* limit = stop ? stop : end_;
+      if (max < 0) {
+        // The common case: no count to keep, one table look-up per single byte.
+        const Byte* from = p;
+        long pairs = 0;
+        const uint8_t* step = cls.step;
+        const Byte* wide = p + 16;
+        while (p < limit) {
+          // Past the first few units, which most repeats do not outrun, many plain bytes at a
+          // time with one branch for all of them.
+          if (p >= wide) {
+            const Byte* skipped = SkipPlain(cls, p, limit);
+            if (skipped == p) wide = p + 16;  // a block of two-byte units: unit by unit for a while
+            p = skipped;
+            if (p >= limit) break;
+          }
+          unsigned kind = step[*p];
+          if (kind == 1) {
+            ++p;
+          } else if (kind == 0) {
+            break;
+          } else if (p + 1 < end_ && IsTrailByte(p[1])) {
+            if (!cls.MatchesPair((unsigned(*p) << 8) | p[1])) break;
+            p += 2;
+            ++pairs;
+          } else {
+            if (!cls.single[*p]) break;
+            ++p;
+          }
+        }
+        count += long(p - from) - pairs;
+        return p;
+      }
+      while (count != max && p < limit) {
         Byte b = *p;
         if (IsLeadByte(b) && p + 1 < end_ && IsTrailByte(p[1])) {
-          if (!prog_.classes[in.arg].MatchesPair((unsigned(b) << 8) | p[1])) break;
+          if (!cls.MatchesPair((unsigned(b) << 8) | p[1])) break;
           p += 2;
         } else {
-          if (!single[b]) break;
+          if (!cls.single[b]) break;
           ++p;
         }
         ++count;
