@@ -149,7 +149,10 @@ RegexGenerator::Piece RegexGenerator::Alternation(Flags& flags, int depth, bool 
   for (int a = 0; a < alternatives; ++a) {
     if (a > 0) result.text += '|';
     // An empty alternative now and then, but never where a repetition could then be empty.
+    bool holdCaptures = inRepeatBody_ && a + 1 < alternatives;
+    if (holdCaptures) ++notLastAlternative_;
     Piece p = (!repeated && alternatives > 1 && Chance(8)) ? Fixed("", "") : Sequence(flags, depth, repeated);
+    if (holdCaptures) --notLastAlternative_;
     result.text += p.text;
     options.push_back(p.samples);
   }
@@ -231,7 +234,7 @@ RegexGenerator::Piece RegexGenerator::Group(const Flags& outer, int depth, bool 
   Flags inner = outer;  // whatever the group's own flags change ends with the group
   std::string open;
   int kind = Pick(10);
-  if (kind < 6 && inRepeatBody_ && capturesInRepeat_ >= 1) kind = 6;
+  if (kind < 6 && inRepeatBody_ && (capturesInRepeat_ >= 1 || notLastAlternative_ > 0)) kind = 6;
   if (kind < 6) {
     open = "(";
     if (inRepeatBody_) ++capturesInRepeat_;

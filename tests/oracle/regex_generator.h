@@ -8,11 +8,13 @@
 // itself never backtracks for long, and every alternative of a repeated group consumes at
 // least one character, so that no repetition can be empty.
 //
-// A repeated group holds at most one capturing group. Perl has a long-standing fault there:
-// when an alternative inside a repeat sets a group and then fails, and a higher-numbered group
-// captures later in the same iteration, the failed alternative's span shows again in @- and @+
-// ("Y0byY0by" =~ /((.)[A-G]|(Y\d)by){2}/ reports group 2 at 4..5, which took no part). That is
-// not a matching rule anyone relies on, and the test should not demand it.
+// A repeated group holds at most one capturing group, and only in the last alternative of any
+// alternation inside it. Perl has a long-standing fault there: when an alternative inside a
+// repeat sets a group and then fails, and the same iteration goes on through another
+// alternative, the failed one's span can show in @- and @+ ("Y0byY0by" =~
+// /((.)[A-G]|(Y\d)by){2}/ reports group 2 at 4..5, though the iteration there took the other
+// alternative; "CzCC" =~ /((\S)[\D]|C)+\B/ reports group 2 at 2..3, not 0..1). That is not a
+// matching rule anyone relies on, and the test should not demand it.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +41,7 @@ class RegexGenerator {
   uint64_t state_;
   bool inRepeatBody_ = false;  // generating the inside of a quantified group
   int capturesInRepeat_ = 0;   // capturing groups made inside it so far
+  int notLastAlternative_ = 0; // inside it, within an alternative that another one follows
   uint32_t Random();
   int Pick(int n);              // 0 .. n-1
   bool Chance(int percent);
