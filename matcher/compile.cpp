@@ -386,6 +386,7 @@ void Compile(const Regexp& regexp, Program& out) {
     if (FirstBytes(out, in.x, follow)) {
       in.follow = int(out.followSets.size());
       out.followSets.push_back(follow);
+      if (follow.Count() == 1 && follow.Single() < 0x40) in.followByte = follow.Single();
     }
   }
   out.prefix = Prefix(out);

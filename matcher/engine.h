@@ -160,6 +160,8 @@ struct Inst {
   int x = 0, y = 0;         // jump targets
   int min = 0, max = -1;    // kRepeatUnit, kLoopTest
   int follow = -1;          // kRepeatUnit: index of the first-byte set of its continuation, or -1
+  int followByte = -1;      // kRepeatUnit: the one byte the continuation starts with, when it is
+                            // one byte below 0x40 (never a trail byte), or -1
 };
 
 // A set of bytes, for the first byte of a match or of a continuation.

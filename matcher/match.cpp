@@ -25,6 +25,14 @@ namespace {
 
 using Byte = unsigned char;
 
+// The scan of a class repeat is the innermost loop of most searches; inlined, its set-up folds
+// into the repeat's.
+#if defined(__GNUC__)
+#define QUELVANE_INLINE inline __attribute__((always_inline))
+#else
+#define QUELVANE_INLINE inline
+#endif
+
 enum EntryKind : uint32_t {
   kAlternative,    // resume at pc with pos
   kRestoreCapture, // captures[a] = b
@@ -128,7 +136,7 @@ class Machine {
 
   // Takes units matching in from p while fewer than max (-1: no bound) are taken and p is not
   // stop; returns the end and adds the units taken to count.
-  const Byte* Scan(const Inst& in, const Byte* p, long max, const Byte* stop, long& count) const {
+  QUELVANE_INLINE const Byte* Scan(const Inst& in, const Byte* p, long max, const Byte* stop, long& count) const {
     if (in.op == Op::kClass) {
       const CharClass& cls = prog_.classes[in.arg];
       const Byte* limit = stop ? stop : end_;
@@ -137,7 +145,10 @@ class Machine {
         const Byte* from = p;
         long pairs = 0;
         const uint8_t* step = cls.step;
-        const Byte* wide = p + 16;
+        // Where blocks are cheap to try (few stop bytes), from the start; else past the first
+        // few units, which most repeats of such classes do not outrun.
+        const Byte* wide = cls.asciiStopCount >= 0 ? p : p + 16;
+        bool allPairs = cls.negated && cls.pairs.empty();
         while (p < limit) {
           // Past the first few units, which most repeats do not outrun, many plain bytes at a
           // time with one branch for all of them.
@@ -153,7 +164,7 @@ class Machine {
           } else if (kind == 0) {
             break;
           } else if (p + 1 < end_ && IsTrailByte(p[1])) {
-            if (!cls.MatchesPair((unsigned(*p) << 8) | p[1])) break;
+            if (!allPairs && !cls.MatchesPair((unsigned(*p) << 8) | p[1])) break;
             p += 2;
             ++pairs;
           } else {
@@ -228,6 +239,19 @@ class Machine {
 
   // The highest position in [lo, p] from which the continuation may start, or null.
   const Byte* Candidate(const Inst& in, const Byte* lo, const Byte* p, intptr_t& run) const {
+    if (in.followByte >= 0) {
+      // A byte below 0x40 starts a unit wherever it stands: look for it byte by byte.
+      if (p == end_) {
+        if (p == lo) return nullptr;
+        --p;
+      }
+      while (*p != in.followByte) {
+        if (p == lo) return nullptr;
+        --p;
+      }
+      run = -1;
+      return p;
+    }
     for (;;) {
       if (MayFollow(in, p)) return p;
       if (p <= lo) return nullptr;
