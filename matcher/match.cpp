@@ -456,12 +456,15 @@ SearchResult Machine::Run(const Byte* start) {
   }
 }
 
-// Whether a match may start at s, by the bytes of Program::prefix.
-bool PrefixFits(const Program& program, const Byte* s, const Byte* end) {
-  for (const ByteSet& set : program.prefix) {
-    if (s >= end || !set.Has(*s)) return false;
-    if (IsLeadByte(*s)) return true;
-    ++s;
+// Whether a match may start at s, by the first bytes and the bytes of Program::prefix.
+inline bool PrefixFits(const Program& program, const Byte* s, const Byte* end) {
+  if (s >= end) return program.prefix.empty() && !program.hasFirstBytes;
+  const uint8_t* table = program.startBytes;
+  if (!(table[s[0]] & 1)) return false;
+  size_t length = program.prefix.size();
+  for (size_t i = 1; i < length; ++i) {
+    if (IsLeadByte(s[i - 1])) return true;  // the units after it may be shifted
+    if (s + i >= end || !(table[s[i]] & (1u << i))) return false;
   }
   return true;
 }
@@ -478,7 +481,6 @@ SearchResult Search(const Program& program, const char* beginText, const char* e
     if (result == SearchResult::kMatch) spans.assign(scratch.captures.begin(), scratch.captures.end());
     return result;
   };
-  const ByteSet& first = program.firstBytes;
   // A start inside the stretch that the gate repeat has failed from fails too: the search goes
   // on from the stretch's end.
   auto skipTo = [&](const Byte* s) -> const Byte* {
@@ -491,9 +493,7 @@ SearchResult Search(const Program& program, const char* beginText, const char* e
   };
   if (program.anchor == Anchor::kText) return finish(machine.Run(begin));
   if (program.anchor == Anchor::kLineStart) {
-    auto fits = [&](const Byte* s) {
-      return (!program.hasFirstBytes || first.Has(*s)) && PrefixFits(program, s, end);
-    };
+    auto fits = [&](const Byte* s) { return PrefixFits(program, s, end); };
     if (begin < end && fits(begin)) {
       SearchResult result = machine.Run(begin);
       if (result != SearchResult::kNoMatch) return finish(result);
@@ -502,13 +502,15 @@ SearchResult Search(const Program& program, const char* beginText, const char* e
     }
     const Byte* p = begin;
 #if defined(__SSE2__)
-    // Sixteen bytes at a time: every line feed in the block, then the byte after it. Cheaper
-    // than a memchr call per line, as most lines are short.
+    // Thirty-two bytes at a time: every line feed in the block, then the byte after it.
+    // Cheaper than a memchr call per line, as most lines are short.
     const __m128i lineFeeds = _mm_set1_epi8('\n');
-    while (end - p >= 16) {
-      __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-      unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lineFeeds)));
-      const Byte* next = p + 16;
+    while (end - p >= 32) {
+      __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+      unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(low, lineFeeds))) |
+                      (unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(high, lineFeeds))) << 16);
+      const Byte* next = p + 32;
       while (mask) {
         const Byte* s = p + __builtin_ctz(mask) + 1;
         mask &= mask - 1;
@@ -540,7 +542,7 @@ SearchResult Search(const Program& program, const char* beginText, const char* e
   }
   for (const Byte* s = begin;;) {
     if (s == end) return program.hasFirstBytes ? SearchResult::kNoMatch : finish(machine.Run(s));
-    if ((!program.hasFirstBytes || first.Has(*s)) && PrefixFits(program, s, end)) {
+    if (PrefixFits(program, s, end)) {
       if (const Byte* skip = skipTo(s)) {
         s = skip;
         continue;
