@@ -366,6 +366,7 @@ void Compile(const Regexp& regexp, Program& out) {
       ++stops;
     }
     cls.asciiStopCount = stops <= 4 ? stops : -1;
+    for (int i = stops; i < 4 && stops <= 4; ++i) cls.asciiStops[i] = stops ? cls.asciiStops[0] : 0x80;
   }
   out.captures = regexp.captures;
   Compiler compiler(out);

@@ -108,20 +108,24 @@ class Machine {
     }
   }
 
-  // Passes the bytes from p that are units of cls on their own (step 1), by blocks.
-  static const Byte* SkipPlain(const CharClass& cls, const Byte* p, const Byte* limit) {
+  // Passes the bytes from p that are units of cls on their own (step 1), by blocks; with few
+  // stop bytes, up to the first byte that is not such a unit.
+  static QUELVANE_INLINE const Byte* SkipPlain(const CharClass& cls, const Byte* p, const Byte* limit) {
 #if defined(__SSE2__)
     if (cls.asciiStopCount >= 0) {
-      // Sixteen bytes at a time while none is a stop byte or above 0x7F: an ASCII byte is a
-      // unit by itself, and only the few stop bytes end the scan.
-      __m128i stops[4];
-      int n = cls.asciiStopCount;
-      for (int i = 0; i < n; ++i) stops[i] = _mm_set1_epi8(char(cls.asciiStops[i]));
+      // Sixteen bytes at a time up to a stop byte or one above 0x7F: an ASCII byte is a unit by
+      // itself, and only the few stop bytes end the scan. Unused stop slots repeat a used one
+      // (or hold 0x80, which the sign bit already marks).
+      const __m128i stop0 = _mm_set1_epi8(char(cls.asciiStops[0]));
+      const __m128i stop1 = _mm_set1_epi8(char(cls.asciiStops[1]));
+      const __m128i stop2 = _mm_set1_epi8(char(cls.asciiStops[2]));
+      const __m128i stop3 = _mm_set1_epi8(char(cls.asciiStops[3]));
       while (limit - p >= 16) {
         __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        __m128i hit = block;  // the sign bit marks bytes above 0x7F
-        for (int i = 0; i < n; ++i) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(block, stops[i]));
-        if (_mm_movemask_epi8(hit)) break;
+        __m128i hit = _mm_or_si128(_mm_or_si128(block, _mm_cmpeq_epi8(block, stop0)),  // sign bit: above 0x7F
+                                   _mm_or_si128(_mm_cmpeq_epi8(block, stop1),
+                                                _mm_or_si128(_mm_cmpeq_epi8(block, stop2), _mm_cmpeq_epi8(block, stop3))));
+        if (unsigned mask = unsigned(_mm_movemask_epi8(hit))) return p + __builtin_ctz(mask);
         p += 16;
       }
       return p;
@@ -154,7 +158,8 @@ class Machine {
           // time with one branch for all of them.
           if (p >= wide) {
             const Byte* skipped = SkipPlain(cls, p, limit);
-            if (skipped == p) wide = p + 16;  // a block of two-byte units: unit by unit for a while
+            // Where blocks do not pay (many stop bytes), unit by unit for a while.
+            if (skipped == p && cls.asciiStopCount < 0) wide = p + 16;
             p = skipped;
             if (p >= limit) break;
           }
