@@ -184,30 +184,23 @@ void AddUnitFirstBytes(const Program& program, const Inst& in, ByteSet& set) {
       }
       break;
     case Op::kClass: {
-      const CharClass& cls = program.classes[in.arg];
-      for (unsigned b = 0; b < 256; ++b)
-        if (cls.MatchesByte(b)) set.Add(b);
-      if (cls.negated || !cls.pairs.empty()) {
-        for (unsigned b = 0x81; b <= 0xFC; ++b)
-          if (IsLeadByte(b)) set.Add(b);
-      }
+      const ByteSet& starts = program.classStarts[in.arg];
+      for (int w = 0; w < 8; ++w) set.bits[w] |= starts.bits[w];
       break;
     }
     case Op::kAny:
       set.AddAll();
       break;
     default:  // kAnyNotLF
-      for (unsigned b = 0; b < 256; ++b)
-        if (b != '\n') set.Add(b);
+      for (int w = 0; w < 8; ++w) set.bits[w] |= w == 0 ? ~(1u << '\n') : ~0u;
       break;
   }
 }
 
 // The bytes that a match of the program from instruction start can begin with; false when it
-// can match the empty string there (then any position may do), or when finding out would take
-// more than a few dozen instructions, so that compiling stays linear in the pattern.
-bool FirstBytes(const Program& program, int start, ByteSet& set) {
-  constexpr size_t kMaxVisits = 64;
+// can match the empty string there (then any position may do), or when finding out would visit
+// more than maxVisits instructions, so that compiling stays linear in the pattern.
+bool FirstBytes(const Program& program, int start, ByteSet& set, size_t maxVisits) {
   std::vector<int> seen;
   std::vector<int> todo{start};
   while (!todo.empty()) {
@@ -216,7 +209,7 @@ bool FirstBytes(const Program& program, int start, ByteSet& set) {
     bool visited = false;
     for (int s : seen) visited |= s == pc;
     if (visited) continue;
-    if (seen.size() == kMaxVisits) return false;
+    if (seen.size() == maxVisits) return false;
     seen.push_back(pc);
     const Inst& in = program.insts[pc];
     switch (in.op) {
@@ -308,7 +301,9 @@ bool Covers(const Program& program, const Inst& repeat, const Inst& item) {
 std::vector<int> Gates(const Program& program) {
   std::vector<int> gates;
   std::vector<std::pair<int, bool>> items;  // instruction of the unit, whether it repeats
-  for (size_t pc = 0; pc < program.insts.size(); ++pc) {
+  // A few dozen items are plenty for any real pattern and keep compiling linear.
+  constexpr size_t kMaxItems = 32;
+  for (size_t pc = 0; pc < program.insts.size() && items.size() < kMaxItems; ++pc) {
     const Inst& in = program.insts[pc];
     switch (in.op) {
       case Op::kSave:
@@ -355,6 +350,10 @@ void Compile(const Regexp& regexp, Program& out) {
   out = Program();
   out.classes = regexp.classes;
   for (CharClass& cls : out.classes) {
+    ByteSet starts;
+    for (unsigned b = 0; b < 256; ++b)
+      if (cls.MatchesByte(b) || ((cls.negated || !cls.pairs.empty()) && IsLeadByte(uint8_t(b)))) starts.Add(b);
+    out.classStarts.push_back(starts);
     for (unsigned b = 0; b < 256; ++b) {
       cls.single[b] = cls.MatchesByte(b);
       cls.step[b] = IsLeadByte(uint8_t(b)) ? 2 : cls.single[b] ? 1 : 0;
@@ -379,12 +378,12 @@ void Compile(const Regexp& regexp, Program& out) {
     if (out.insts[first].assertion == Assertion::kBeginText) out.anchor = Anchor::kText;
     if (out.insts[first].assertion == Assertion::kBeginLine) out.anchor = Anchor::kLineStart;
   }
-  out.hasFirstBytes = FirstBytes(out, 0, out.firstBytes);
+  out.hasFirstBytes = FirstBytes(out, 0, out.firstBytes, 256);
 
   for (auto& in : out.insts) {
     if (in.op != Op::kRepeatUnit) continue;
     ByteSet follow;
-    if (FirstBytes(out, in.x, follow)) {
+    if (FirstBytes(out, in.x, follow, 16)) {
       in.follow = int(out.followSets.size());
       out.followSets.push_back(follow);
       if (follow.Count() == 1 && follow.Single() < 0x40) in.followByte = follow.Single();

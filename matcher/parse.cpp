@@ -5,6 +5,7 @@
 // refused with a message that names it, so that a pattern never silently means something else.
 #include <cstdio>
 #include <cstring>
+#include <map>
 
 #include "engine.h"
 
@@ -273,8 +274,20 @@ class Parser {
         if (set.HasByte(b) || set.HasByte(b | 0x20)) set.AddByte(b), set.AddByte(b | 0x20);
       }
     }
+    // Equal classes share one entry: a long pattern of the same class stays small.
+    std::string key(reinterpret_cast<const char*>(set.bytes), sizeof set.bytes);
+    key += set.negated ? '^' : ' ';
+    for (const auto& range : set.pairs) {
+      key += char(range.first >> 8), key += char(range.first), key += char(range.second >> 8), key += char(range.second);
+    }
     NodePtr node = MakeNode(NodeKind::kClass);
+    auto known = classIndex_.find(key);
+    if (known != classIndex_.end()) {
+      node->classIndex = known->second;
+      return node;
+    }
     node->classIndex = int(out_.classes.size());
+    classIndex_.emplace(std::move(key), node->classIndex);
     out_.classes.push_back(std::move(set));
     return node;
   }
@@ -544,6 +557,7 @@ class Parser {
   Regexp& out_;
   std::string& error_;
   int depth_ = 0;
+  std::map<std::string, int> classIndex_;  // class contents -> index in out_.classes
 };
 
 bool IsBracketOpen(unsigned c, unsigned& close) {
