@@ -2,15 +2,19 @@
 //
 // The backtracking state lives in Scratch::stack on the heap, never on the native stack, and a
 // search stops with kTooComplex when it has taken more steps or entries than its budget allows.
-// Start positions are tried leftmost first: only line starts (found with memchr) for a pattern
-// that begins with ^ under m, only positions whose first byte can start a match otherwise.
+// Start positions are tried leftmost first: only line starts (line feeds found by SSE2 blocks, or
+// memchr) for a pattern that begins with ^ under m, and only where the first few bytes fit
+// (Program::startBytes). Nothing is prepared per search in proportion to the subject (no pass
+// over it before searching): the tool searches again from each match's end, and such a pass
+// would make its loop quadratic.
 //
 // The memo: a greedy, unbounded repeat of one unit outside every loop learns, when all of its
 // choices have failed, the stretch its unit covers and that the continuation fails from every
 // position in it. Without backreferences the continuation's outcome depends on the position
 // alone, so a later start in the same search that enters the repeat inside that stretch fails at
-// once, and one that reaches it skips it. This keeps the function pattern linear on text where a
-// ")" is never reachable.
+// once, and one that reaches it skips it; where every match must reach such a repeat through
+// units it takes itself (Program::gates), whole starts inside the stretch are skipped. This keeps
+// the function pattern linear on text where a ")" is never reachable.
 #include <algorithm>
 #include <cstring>
 
