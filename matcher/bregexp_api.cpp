@@ -56,11 +56,13 @@ bool Prepare(const char* pattern, Record& record, std::string& error) {
   if (!matcher::Parse(pattern, parsed, error)) return false;
   Compiled* compiled = new Compiled;
   record.compiled = compiled;
-  compiled->pattern = pattern;
   matcher::Compile(parsed, compiled->program);
   size_t entries = size_t(compiled->program.captures) + 1;
   compiled->starts.assign(entries, nullptr);
   compiled->ends.assign(entries, nullptr);
+  // Named last: if memory ran out above, the half-built program is never taken for this
+  // pattern's and the next search compiles it again.
+  compiled->pattern = pattern;
   record.published.startp = compiled->starts.data();
   record.published.endp = compiled->ends.data();
   record.published.nparens = compiled->program.captures;
