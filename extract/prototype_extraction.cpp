@@ -1,17 +1,14 @@
 // The tool's extraction run: binds Bregexp.dll for this one run, hands its two entry points to
 // the extraction loop, and puts the list into the dialog's edit box after every match.
 //
-// The library is looked for beside the program and in the system folder only
-// (LOAD_LIBRARY_SEARCH_DEFAULT_DIRS): a bare LoadLibraryA would also search the current
-// directory and PATH, so a stray Bregexp.dll in whatever folder the user works in would run
-// inside the tool. SetDllDirectoryA("") is no substitute: under Wine it leaves the current
-// directory in the search.
+// Where the library is looked for is library_search.h's business.
 //
 // Nothing is held while a box is shown: every box comes after the library is unloaded.
 #include "prototype_extraction.h"
 
 #include <string>
 
+#include "library_search.h"
 #include "resource.h"
 
 namespace {
@@ -28,8 +25,6 @@ constexpr char kFunctionLoadFailedText[] =
 // "検索に失敗しました" (the search failed); the matcher's own message follows on the next line.
 constexpr char kSearchFailedText[] =
     "\x8c\x9f\x8d\xf5\x82\xc9\x8e\xb8\x94\x73\x82\xb5\x82\xdc\x82\xb5\x82\xbd";
-
-constexpr char kLibraryName[] = "Bregexp.dll";
 
 void ShowWarning(const char* text) { MessageBoxA(nullptr, text, kWarningCaption, MB_OK); }
 
@@ -55,7 +50,7 @@ class LoadedLibrary {
 }  // namespace
 
 int ExtractPrototypes(WorkText text, const char* pattern, HWND dialog) {
-  LoadedLibrary library(LoadLibraryExA(kLibraryName, nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS));
+  LoadedLibrary library(LoadMatcherLibrary());
   if (!library.get()) {
     ShowWarning(kLibraryLoadFailedText);
     return 0;
