@@ -4,7 +4,9 @@
 - SHA256SUMS names the zip with its true digest;
 - the zip holds exactly quelvane-<version>/ with the five files, in their fixed order, all with
   the same date and fixed permissions;
-- readme.txt is CP932 with CR LF line ends only, names every file of the zip and the version;
+- readme.txt is CP932 with CR LF line ends only, names every file of the zip and the version,
+  and has an entry for the version in its history;
+- the dialog's caption names the same version;
 - LICENSE.txt is LICENSE with CR LF, in the name of the dialog's author line;
 - the binaries are 32-bit PE files without a time stamp, a symbol table or debug sections, and
   hold neither the source folder's path nor the build folder's;
@@ -79,6 +81,17 @@ def check_readme(data, version):
         check(re.search(rf"^\s+{re.escape(name)}\s", text, re.M) is not None,
               f"readme.txt has no line for {name} in its list of files")
     check("@VERSION@" not in text, "readme.txt still holds @VERSION@")
+    history = text.split("■ 履歴", 1)[-1].split("■", 1)[0]
+    check(re.search(rf"^\s+{re.escape(version)}\s", history, re.M) is not None,
+          f"readme.txt's history has no entry for {version}")
+
+
+def check_caption(source_dir, version):
+    with open(os.path.join(source_dir, "res", "quelvane.rc"), encoding="utf-8") as rc:
+        caption = re.search(r'^CAPTION "([^"]*)"', rc.read(), re.M)
+    check(caption is not None and caption.group(1) == f"Quelvane {version}",
+          f"the dialog's caption is {caption and caption.group(1)!r}, the package's version "
+          f"{version}")
 
 
 def check_license(data, source_dir):
@@ -125,6 +138,7 @@ def main():
         check_entries(archive, folder)
         contents = {name: archive.read(f"{folder}/{name}") for name in FILES
                     if f"{folder}/{name}" in archive.namelist()}
+    check_caption(options.source_dir, options.version)
     if "readme.txt" in contents:
         check_readme(contents["readme.txt"], options.version)
     if "LICENSE.txt" in contents:
