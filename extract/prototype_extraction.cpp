@@ -1,7 +1,7 @@
 // The tool's extraction run: binds Bregexp.dll for this one run, hands its two entry points to
 // the extraction loop, and puts the list into the dialog's edit box after every match.
 //
-// Where the library is looked for is library_search.h's business.
+// The library is looked for only in the folders that library_search.h names.
 //
 // Nothing is held while a box is shown: every box comes after the library is unloaded.
 #include "prototype_extraction.h"
