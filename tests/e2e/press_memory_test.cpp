@@ -25,9 +25,9 @@ const char kSource[] =
 
 constexpr int kWarmUp = 20;
 constexpr int kPresses = 300;
-// The library as it used to be built grew the tool by about 16 KB a press (4.8 MB over the
-// presses); without it the tool grows by some tens of KB over the presses under Wine, the pages
-// first touched by its edit box and its message panel.
+// The library as it used to be built grew the tool by about 17 KB a press, 5 MB over the presses;
+// built as it is now, the tool grows by up to 1 MB over its first presses under Wine (pages its edit box,
+// its panel and the loader touch the first time) and by 4 to 8 KB over the 300 after them.
 constexpr long long kBound = 512 * 1024;
 
 TEST(PressMemory, ThreeHundredGeneratePressesGrowTheToolByLessThanHalfAMegabyte) {
