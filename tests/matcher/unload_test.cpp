@@ -27,8 +27,8 @@ constexpr int kCheckEvery = 100;
 // used to be, a load of ours kept 18,944 bytes of libstdc++'s emergency pool, 352 bytes of
 // winpthreads and one TLS slot: 38 MB, 700 KB and 2,000 slots over the cycles (the process
 // aborted when Wine's 1,088 slots ran out, hence the check points). 64 KB of heap is a 32-byte
-// average a cycle, less than any block a load could keep, with room for a one-off allocation of
-// Wine's; the working set counts the pages touched, the old library's grew by 4 to 16 KB a cycle.
+// average a cycle, a tenth of the smallest of those, with room for a one-off allocation of Wine's;
+// the working set counts the pages touched, and the old library's grew by 4 to 16 KB a cycle.
 constexpr long long kHeapBound = 64 * 1024;
 constexpr long long kWorkingSetBound = 512 * 1024;
 constexpr long kTlsBound = 4;
