@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "process_memory.h"
 #include "resource.h"
 
 namespace {
@@ -141,3 +142,5 @@ long RunningTool::WaitForExit() {
   GetExitCodeProcess(process_.hProcess, &code);
   return static_cast<long>(code);
 }
+
+size_t RunningTool::WorkingSet() const { return WorkingSetBytes(process_.hProcess); }

@@ -58,6 +58,9 @@ class RunningTool {
   // Waits for the process to end; its exit code, or -1 when it did not end in time.
   long WaitForExit();
 
+  // The tool process's working set in bytes, as the task manager shows it (0 if unreadable).
+  size_t WorkingSet() const;
+
  private:
   HWND FindBox() const;
 
