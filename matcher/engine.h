@@ -210,8 +210,8 @@ struct Program {
 // Compiles a parsed pattern. Never fails for a tree that Parse made.
 void Compile(const Regexp& regexp, Program& out);
 
-// Limits of one search. Steps count instructions executed and units scanned by repeats; the
-// stack counts backtracking entries.
+// Limits of one search. Steps count instructions executed, bytes scanned by repeats and every
+// other walk over the subject that no constant bounds; the stack counts backtracking entries.
 struct Budget {
   uint64_t steps = 0;   // 0: the default for the subject's length
   size_t stackEntries = size_t(4) << 20;

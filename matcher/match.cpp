@@ -202,19 +202,35 @@ class Machine {
     return p;
   }
 
-  bool WordBefore(const Byte* p) const {
-    if (p == begin_) return false;
-    // A byte that could trail belongs to a two-byte unit when an odd run of lead bytes
-    // stands right before it; two-byte units are never word characters.
-    if (p - 1 > begin_ && IsTrailByte(p[-1]) && (LeadRunBefore(begin_, p - 1) & 1)) return false;
-    return IsWordByte(p[-1]);
+  // Whether the unit that ends at p, a unit boundary, is a word character. Two-byte units never
+  // are, so only a word byte that could trail a lead byte before it needs a look further back.
+  bool WordBefore(const Byte* p) {
+    if (p == begin_ || !IsWordByte(p[-1])) return false;
+    return !(p - 2 >= begin_ && IsTrailByte(p[-1]) && IsLeadByte(p[-2]) && UnitStartsAt(p - 2));
+  }
+
+  // Whether a unit starts at q, a lead byte: whether an even number of lead bytes stands between
+  // q and the unit boundary below it. The stretch of lead bytes looked at last is kept, so that
+  // questions about the same run (a start walking through it, a repeat giving it back unit by
+  // unit) are answered at once; anything else is found by a walk back, which stops at the start
+  // of this attempt (a unit boundary) or where the kept stretch ends, and is paid from the budget.
+  bool UnitStartsAt(const Byte* q) {
+    if (q < leads_.from || q >= leads_.to) {
+      const Byte* floor = start_ <= q ? start_ : begin_;
+      const Byte* r = q;
+      while (r > floor && r != leads_.to && IsLeadByte(r[-1])) --r;
+      Charge(uint64_t(q - r));
+      if (r != leads_.to) leads_.from = r;
+      leads_.to = q + 1;
+    }
+    return ((q - leads_.from) & 1) == 0;
   }
   bool WordAt(const Byte* p) const {
     if (p >= end_) return false;
     return UnitLength(p, end_) == 1 && IsWordByte(*p);
   }
 
-  bool Check(Assertion assertion, const Byte* p) const {
+  bool Check(Assertion assertion, const Byte* p) {
     switch (assertion) {
       case Assertion::kBeginText: return p == begin_;
       case Assertion::kBeginLine: return p == begin_ || (p < end_ && p[-1] == '\n');
@@ -227,7 +243,8 @@ class Machine {
     return false;
   }
 
-  // The unit boundary before p (p > lo, lo a boundary); run caches the lead run before p - 1.
+  // The unit boundary before p (p > lo, lo a boundary); run caches the lead run before p - 1,
+  // so that a repeat giving back a run of lead bytes unit by unit walks over it once.
   const Byte* Previous(const Byte* lo, const Byte* p, intptr_t& run) const {
     // Most often the byte before cannot trail, or no lead byte stands before it: one byte back.
     if (run < 0 && (p - 1 == lo || !IsTrailByte(p[-1]) || !IsLeadByte(p[-2]))) return p - 1;
@@ -268,6 +285,17 @@ class Machine {
     }
   }
 
+  // Takes work from the budget; once it is spent, the next step ends the search.
+  void Charge(uint64_t work) { steps_ = steps_ > work ? steps_ - work : 0; }
+
+  // A stretch of lead bytes whose unit boundaries are known: from, a unit boundary, and every
+  // byte up to to (not included) a lead byte, so the boundaries in it stand an even distance
+  // from from. Boundaries belong to the subject, so what is known holds for the whole search.
+  struct LeadStretch {
+    const Byte* from = nullptr;
+    const Byte* to = nullptr;
+  };
+
   const Program& prog_;
   const Byte* begin_;
   const Byte* end_;
@@ -275,12 +303,15 @@ class Machine {
   uint64_t steps_;
   size_t stackLimit_;
   size_t top_ = 0;
+  const Byte* start_ = nullptr;  // the start being tried, a unit boundary
+  LeadStretch leads_{begin_, begin_};
 };
 
 SearchResult Machine::Run(const Byte* start) {
   const Inst* insts = prog_.insts.data();
   intptr_t* caps = s_.captures.data();
   for (size_t i = 2; i < s_.captures.size(); ++i) caps[i] = -1;
+  start_ = start;
   top_ = 0;
   int pc = 0;
   const Byte* pos = start;

@@ -278,6 +278,10 @@ INSTANTIATE_TEST_SUITE_P(Table, Cp932, testing::Values(
     Case{"/[^{}]*[)]/", "(\x81\x7D)", "0-4"},                // ± (0x81 0x7D) is no brace
     Case{"/\\x7B/", "\x83\x7B", "-"},
     Case{"/[)]/", "\x83\x29)", "1-2"},                       // 0x83 0x29 is no pair: 0x29 cannot trail
+    Case{"/\\b\\w/", "\x81\x81\x81" "Ab", "4-5"},         // the third lead byte and A are one unit
+    Case{"/\\b\\w/", "\x81\x81" "Ab", "2-3"},
+    Case{"/\\w\\b/", "\x81\x81" "A\x81\x81\x81" "A", "2-3"},  // several runs, each by its own parity
+    Case{"/.\\b/", "\x81\x81\x81" "A\x81\x81" "A", "4-6"},
     // Runs of lead bytes pair up from the left, also when a repeat gives units back.
     Case{"/a.*c/", "a\x81\x81\x81" "c\x81\x81", "-"},
     Case{"/a.*c/", "a\x81\x81" "c\x81\x81", "0-4"}));
@@ -578,6 +582,41 @@ TEST(Budget, ExhaustedSearchesReportTooComplex) {
   // The same search that ran out of entries above fits the default budget, with Perl's spans.
   EXPECT_EQ(Describe("/(?:(a)|b)*c/", std::string(10000, 'a') + "c"), "0-10001 9999-10000");
 }
+
+// Searches on 1 MiB whose work once grew faster than the subject without the budget counting
+// it. Each must end, with the right answer, well inside the test's time.
+struct LongCase {
+  const char* name;
+  std::string pattern;
+  std::string subject;
+  std::string expected;
+};
+
+void PrintTo(const LongCase& c, std::ostream* out) { *out << c.name; }
+
+constexpr size_t kMiB = size_t(1) << 20;
+const std::string kLeads(kMiB, '\x81');
+
+class LongSubjects : public testing::TestWithParam<LongCase> {};
+TEST_P(LongSubjects, EndInTimeWithTheRightAnswer) {
+  const LongCase& c = GetParam();
+  std::string got = Describe(c.pattern.c_str(), c.subject);
+  EXPECT_TRUE(got == c.expected) << "got " << got.substr(0, 100) << (got.size() > 100 ? "..." : "") << ", expected "
+                                 << c.expected.substr(0, 100);
+}
+INSTANTIATE_TEST_SUITE_P(Table, LongSubjects, testing::Values(
+    // Which unit ends before a position in a long run of lead bytes, at every start or as a
+    // repeat gives the run back.
+    LongCase{"WordBoundaryInLeadRun", "/\\b/", kLeads, "-"},
+    LongCase{"NotWordBoundaryThenWordBoundaryInLeadRun", "/\\B\\b/", kLeads, "-"},
+    LongCase{"WordBoundaryInEqualsLineOneByteShort", "/\\b/", kLeads.substr(1) + "\r\n", "-"},
+    LongCase{"WordAfterEvenLeadRun", "/\\b\\w+/", kLeads + "Ab", "1048576-1048578"},
+    // The last lead byte and A are one unit: the word is b alone.
+    LongCase{"WordAfterOddLeadRun", "/\\b\\w+/", kLeads.substr(1) + "Ab", "1048576-1048577"},
+    LongCase{"RepeatGivesBackLeadRun", "/.*\\b/", kLeads, "-"},
+    LongCase{"RepeatGivesBackToWordAfterLeadRun", "/.*\\b/", kLeads + "A", "0-1048577"},
+    LongCase{"RepeatGivesBackToPairAfterLeadRun", "/.*\\b/", kLeads.substr(1) + "A", "-"}),
+    [](const testing::TestParamInfo<LongCase>& info) { return std::string(info.param.name); });
 
 // Where no ")" is reachable, a search that tried the rest of the text again from every line
 // start would run out of its step budget on this text and report "pattern too complex".
