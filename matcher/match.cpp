@@ -310,7 +310,9 @@ class Machine {
 SearchResult Machine::Run(const Byte* start) {
   const Inst* insts = prog_.insts.data();
   intptr_t* caps = s_.captures.data();
-  for (size_t i = 2; i < s_.captures.size(); ++i) caps[i] = -1;
+  // Every group is unset here without a pass over them: the constructor unset them all, and an
+  // attempt that fails undoes every write it made (each one pushed its restore entry), so a
+  // start costs nothing in proportion to the number of groups.
   start_ = start;
   top_ = 0;
   int pc = 0;

@@ -169,6 +169,8 @@ INSTANTIATE_TEST_SUITE_P(Table, Groups, testing::Values(
     Case{"/(a|ab)(c|bcd)(d*)/", "abcd", "0-4 0-1 1-4 4-4"},
     Case{"/(?:a|b)+/", "abba", "0-4"},
     Case{"/((a)|b)+/", "ab", "0-2 1-2 0-1"},    // a group keeps its last value in a loop
+    Case{"/(a)x|b/", "ab", "1-2 ?"},             // a start that failed leaves no group set
+    Case{"/(?:(a)|b)*x|(c)/", "abc", "2-3 ? 2-3"},
     Case{"/(?:(a)|(b))*/", "ab", "0-2 0-1 1-2"},
     Case{"/(a*)*/", "b", "0-0 0-0"},
     Case{"/(a*)+/", "b", "0-0 0-0"},
@@ -594,8 +596,22 @@ struct LongCase {
 
 void PrintTo(const LongCase& c, std::ostream* out) { *out << c.name; }
 
+std::string Repeated(const std::string& piece, size_t count) {
+  std::string out;
+  out.reserve(piece.size() * count);
+  for (size_t i = 0; i < count; ++i) out += piece;
+  return out;
+}
+
 constexpr size_t kMiB = size_t(1) << 20;
 const std::string kLeads(kMiB, '\x81');
+const std::string kManyGroups = "/xxxxq" + Repeated("()", 100000) + "/";
+
+// The whole match at start, and a hundred thousand empty groups at its end.
+std::string ManyGroupsAt(size_t start) {
+  std::string end = std::to_string(start + 5);
+  return std::to_string(start) + "-" + end + Repeated(" " + end + "-" + end, 100000);
+}
 
 class LongSubjects : public testing::TestWithParam<LongCase> {};
 TEST_P(LongSubjects, EndInTimeWithTheRightAnswer) {
@@ -615,7 +631,11 @@ INSTANTIATE_TEST_SUITE_P(Table, LongSubjects, testing::Values(
     LongCase{"WordAfterOddLeadRun", "/\\b\\w+/", kLeads.substr(1) + "Ab", "1048576-1048577"},
     LongCase{"RepeatGivesBackLeadRun", "/.*\\b/", kLeads, "-"},
     LongCase{"RepeatGivesBackToWordAfterLeadRun", "/.*\\b/", kLeads + "A", "0-1048577"},
-    LongCase{"RepeatGivesBackToPairAfterLeadRun", "/.*\\b/", kLeads.substr(1) + "A", "-"}),
+    LongCase{"RepeatGivesBackToPairAfterLeadRun", "/.*\\b/", kLeads.substr(1) + "A", "-"},
+    // A hundred thousand groups, and a start tried every five bytes.
+    LongCase{"ManyGroupsManyStarts", kManyGroups, Repeated("xxxxz", kMiB / 5), "-"},
+    LongCase{"ManyGroupsMatchAfterManyStarts", kManyGroups, Repeated("xxxxz", kMiB / 5) + "xxxxq",
+             ManyGroupsAt(kMiB / 5 * 5)}),
     [](const testing::TestParamInfo<LongCase>& info) { return std::string(info.param.name); });
 
 // Where no ")" is reachable, a search that tried the rest of the text again from every line
