@@ -285,6 +285,21 @@ class Machine {
     }
   }
 
+  // The end of the units a repeat must take at least from p, or null when fewer stand there;
+  // count gets their number. From any unit boundary between p and where they ran out the same
+  // units run out sooner, so that stretch is kept and entering the repeat in it fails at once:
+  // starts walking through a stretch too short for the repeat do not each take it again.
+  const Byte* Minimum(int pc, const Byte* p, long& count) {
+    const Inst& in = prog_.insts[size_t(pc)];
+    if (in.min == 0) return p;
+    if (pc == short_.pc && short_.from <= p && p <= short_.to) return nullptr;
+    const Byte* q = Scan(prog_.insts[size_t(pc) + 1], p, in.min, nullptr, count);
+    if (count == in.min) return q;  // paid for with the rest of the repeat's units
+    Charge(uint64_t(q - p));
+    short_ = ShortStretch{pc, p, q};
+    return nullptr;
+  }
+
   // Takes work from the budget; once it is spent, the next step ends the search.
   void Charge(uint64_t work) { steps_ = steps_ > work ? steps_ - work : 0; }
 
@@ -305,6 +320,12 @@ class Machine {
   size_t top_ = 0;
   const Byte* start_ = nullptr;  // the start being tried, a unit boundary
   LeadStretch leads_{begin_, begin_};
+  // The repeat (instruction pc) that, entered anywhere from from to to, cannot take its minimum.
+  struct ShortStretch {
+    int pc = -1;
+    const Byte* from = nullptr;
+    const Byte* to = nullptr;
+  } short_;
 };
 
 SearchResult Machine::Run(const Byte* start) {
@@ -360,8 +381,8 @@ SearchResult Machine::Run(const Byte* start) {
           Memo* memo = in.arg >= 0 ? &s_.memos[in.arg] : nullptr;
           if (memo && memo->failFrom && memo->failFrom <= pos && pos <= memo->stretchEnd) goto fail;
           long count = 0;
-          const Byte* lowest = in.min == 0 ? pos : Scan(unit, pos, in.min, nullptr, count);
-          if (count < in.min) goto fail;
+          const Byte* lowest = Minimum(pc, pos, count);
+          if (!lowest) goto fail;
           // The scan stops where an earlier failure is known to stretch from.
           const Byte* stop = memo && memo->failFrom && memo->failFrom >= lowest ? memo->failFrom : nullptr;
           const Byte* p = Scan(unit, lowest, in.max, stop, count);
@@ -387,12 +408,10 @@ SearchResult Machine::Run(const Byte* start) {
           continue;
         }
         long count = 0;
-        int length;
-        while (count < in.min) {
-          if (!UnitMatches(unit, pos, length)) goto fail;
-          pos += length;
-          ++count;
-        }
+        const Byte* lowest = Minimum(pc, pos, count);
+        if (!lowest) goto fail;
+        Charge(uint64_t(lowest - pos));
+        pos = lowest;
         if (!Push(kLazyRepeat, pc, pos, int32_t(count), 0)) return SearchResult::kTooComplex;
         pc = in.x;
         continue;

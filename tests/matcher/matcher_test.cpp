@@ -215,7 +215,10 @@ INSTANTIATE_TEST_SUITE_P(Table, Quantifiers, testing::Values(
     Case{"/a.*/", "ab\ncd", "0-2"},
     Case{"/(a+)(a+)/", "aaaa", "0-4 0-3 3-4"},
     Case{"/(a+?)(a+)/", "aaaa", "0-4 0-1 1-4"},
-    Case{"/a{65534}/", "a", "-"}));
+    Case{"/a{65534}/", "a", "-"},
+    Case{"/a{3}/", "aa aaa", "3-6"},            // a stretch too short at one start, long enough later
+    Case{"/a{3}?b/", "aab aaab", "4-8"},
+    Case{"/(?:a{3}|b)c/", "aabc", "2-4"}));
 
 // The memo remembers failures of a greedy class repeat for later starts of the same search;
 // these cases enter such a repeat from several starts and from several paths of one start.
@@ -606,6 +609,7 @@ std::string Repeated(const std::string& piece, size_t count) {
 constexpr size_t kMiB = size_t(1) << 20;
 const std::string kLeads(kMiB, '\x81');
 const std::string kManyGroups = "/xxxxq" + Repeated("()", 100000) + "/";
+const std::string kShortStretches = Repeated(std::string(65000, 'a') + "b", 16);
 
 // The whole match at start, and a hundred thousand empty groups at its end.
 std::string ManyGroupsAt(size_t start) {
@@ -635,7 +639,12 @@ INSTANTIATE_TEST_SUITE_P(Table, LongSubjects, testing::Values(
     // A hundred thousand groups, and a start tried every five bytes.
     LongCase{"ManyGroupsManyStarts", kManyGroups, Repeated("xxxxz", kMiB / 5), "-"},
     LongCase{"ManyGroupsMatchAfterManyStarts", kManyGroups, Repeated("xxxxz", kMiB / 5) + "xxxxq",
-             ManyGroupsAt(kMiB / 5 * 5)}),
+             ManyGroupsAt(kMiB / 5 * 5)},
+    // A repeat's minimum, longer than the stretch of its units at every start.
+    LongCase{"MinimumRunsOutAtEveryStart", "/a{65534}/", kShortStretches, "-"},
+    LongCase{"LazyMinimumRunsOutAtEveryStart", "/a{65534}?/", kShortStretches, "-"},
+    LongCase{"MinimumFoundAfterShortStretches", "/a{65534}/", kShortStretches + std::string(65534, 'a'),
+             "1040016-1105550"}),
     [](const testing::TestParamInfo<LongCase>& info) { return std::string(info.param.name); });
 
 // Where no ")" is reachable, a search that tried the rest of the text again from every line
