@@ -55,7 +55,7 @@ enum Flags : unsigned {
 // A set of units: single-byte units by a bitmap, two-byte units by ranges of their codes.
 struct CharClass {
   uint32_t bytes[8] = {};                                  // single-byte units in the set
-  std::vector<std::pair<uint16_t, uint16_t>> pairs;        // two-byte ranges, inclusive
+  std::vector<std::pair<uint16_t, uint16_t>> pairs;        // two-byte ranges, inclusive, sorted and apart
   bool negated = false;                                    // matches the units NOT in the set
   bool single[256] = {};                                   // MatchesByte, filled in by Compile
   // For a scan, filled in by Compile: 0 the byte ends it, 1 it is a unit of the set, 2 it is a

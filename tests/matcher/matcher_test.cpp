@@ -611,6 +611,20 @@ const std::string kLeads(kMiB, '\x81');
 const std::string kManyGroups = "/xxxxq" + Repeated("()", 100000) + "/";
 const std::string kShortStretches = Repeated(std::string(65000, 'a') + "b", 16);
 
+// 5000 two-byte characters with trail bytes of one parity (0 or 1), \x82\xA0 not among them:
+// as a class, 5000 ranges of one unit each, none next to another.
+std::string ManyPairs(int parity) {
+  std::string out;
+  unsigned lead = 0x82, trail = 0xA2 + parity;
+  for (int made = 0; made < 5000; ++made) {
+    out += char(lead), out += char(trail);
+    do {
+      if ((trail += 2) > 0xFC) trail = 0x40 + parity, lead = lead == 0x9F ? 0xE0 : lead + 1;
+    } while (trail == 0x7F);
+  }
+  return out;
+}
+
 // The whole match at start, and a hundred thousand empty groups at its end.
 std::string ManyGroupsAt(size_t start) {
   std::string end = std::to_string(start + 5);
@@ -644,7 +658,10 @@ INSTANTIATE_TEST_SUITE_P(Table, LongSubjects, testing::Values(
     LongCase{"MinimumRunsOutAtEveryStart", "/a{65534}/", kShortStretches, "-"},
     LongCase{"LazyMinimumRunsOutAtEveryStart", "/a{65534}?/", kShortStretches, "-"},
     LongCase{"MinimumFoundAfterShortStretches", "/a{65534}/", kShortStretches + std::string(65534, 'a'),
-             "1040016-1105550"}),
+             "1040016-1105550"},
+    // Thousands of two-byte ranges in a class, for every unit tried.
+    LongCase{"ClassesOfManyPairRanges", "/[" + ManyPairs(0) + "]|[" + ManyPairs(1) + "]/",
+             Repeated("\x82\xA0", kMiB / 2) + ManyPairs(1).substr(5000, 2), "1048576-1048578"}),
     [](const testing::TestParamInfo<LongCase>& info) { return std::string(info.param.name); });
 
 // Where no ")" is reachable, a search that tried the rest of the text again from every line
