@@ -15,6 +15,14 @@
 // once, and one that reaches it skips it; where every match must reach such a repeat through
 // units it takes itself (Program::gates), whole starts inside the stretch are skipped. This keeps
 // the function pattern linear on text where a ")" is never reachable.
+//
+// The budget: every piece of work whose amount depends on the subject or the pattern is either
+// bounded by a small constant per step or paid from the same count of steps that ends a search
+// in kTooComplex, so that a search ends, with an answer or with the error, in time linear in
+// (subject x pattern) at most. Repeats pay for the bytes they scan, and stepping back from a
+// repeat's end walks only bytes its scan paid for; a walk back to find how a run of lead bytes
+// pairs up is paid for by the byte; a start costs nothing per group. Whatever is added here must
+// keep to this.
 #include <algorithm>
 #include <cstring>
 
