@@ -250,6 +250,13 @@ struct Scratch {
 SearchResult Search(const Program& program, const char* begin, const char* end,
                     std::vector<ptrdiff_t>& spans, Scratch& scratch, const Budget& budget = Budget());
 
+// Searches pass long runs of bytes with SSE2 block scans where the processor has SSE2 (asked
+// once, when the library is loaded) and with plain ones elsewhere; both give the same answers.
+bool ProcessorHasSse2();
+// For tests: true makes every later search take the plain scans, as on a processor without
+// SSE2; false goes back to what the processor allows.
+void ForcePlainScans(bool plain);
+
 }  // namespace matcher
 
 #endif

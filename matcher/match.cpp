@@ -18,8 +18,13 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__SSE2__)
+#if defined(__i386__) || defined(__x86_64__)
 #include <emmintrin.h>
+// Functions with SSE2 code are compiled for SSE2 whatever the rest is compiled for (the 32-bit
+// library for any i686), and are called only when g_useSse2 says the processor has it. Their
+// names end in Sse2: the library's build checks that no other function holds an SSE2 instruction.
+#define QUELVANE_SSE2_CODE 1
+#define QUELVANE_SSE2 __attribute__((target("sse2")))
 #endif
 
 #include "engine.h"
@@ -28,6 +33,33 @@ namespace matcher {
 namespace {
 
 using Byte = unsigned char;
+
+#if defined(QUELVANE_SSE2_CODE)
+// Whether searches take the SSE2 scans: set as the library is loaded, and by ForcePlainScans.
+bool g_useSse2 = ProcessorHasSse2();
+
+// The first byte from p on that is one of the class's few ASCII stop bytes or above 0x7F, or
+// where fewer than sixteen bytes are left before limit: up to there every byte is a unit of the
+// class by itself. Unused stop slots repeat a used one (or hold 0x80, which the sign bit already
+// marks).
+QUELVANE_SSE2 const Byte* SkipAsciiSse2(const CharClass& cls, const Byte* p, const Byte* limit) {
+  const __m128i stop0 = _mm_set1_epi8(char(cls.asciiStops[0]));
+  const __m128i stop1 = _mm_set1_epi8(char(cls.asciiStops[1]));
+  const __m128i stop2 = _mm_set1_epi8(char(cls.asciiStops[2]));
+  const __m128i stop3 = _mm_set1_epi8(char(cls.asciiStops[3]));
+  while (limit - p >= 16) {
+    __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i hit = _mm_or_si128(_mm_or_si128(block, _mm_cmpeq_epi8(block, stop0)),  // sign bit: above 0x7F
+                               _mm_or_si128(_mm_cmpeq_epi8(block, stop1),
+                                            _mm_or_si128(_mm_cmpeq_epi8(block, stop2), _mm_cmpeq_epi8(block, stop3))));
+    if (unsigned mask = unsigned(_mm_movemask_epi8(hit))) return p + __builtin_ctz(mask);
+    p += 16;
+  }
+  return p;
+}
+#else
+constexpr bool g_useSse2 = false;
+#endif
 
 // The scan of a class repeat is the innermost loop of most searches; inlined, its set-up folds
 // into the repeat's.
@@ -115,25 +147,8 @@ class Machine {
   // Passes the bytes from p that are units of cls on their own (step 1), by blocks; with few
   // stop bytes, up to the first byte that is not such a unit.
   static QUELVANE_INLINE const Byte* SkipPlain(const CharClass& cls, const Byte* p, const Byte* limit) {
-#if defined(__SSE2__)
-    if (cls.asciiStopCount >= 0) {
-      // Sixteen bytes at a time up to a stop byte or one above 0x7F: an ASCII byte is a unit by
-      // itself, and only the few stop bytes end the scan. Unused stop slots repeat a used one
-      // (or hold 0x80, which the sign bit already marks).
-      const __m128i stop0 = _mm_set1_epi8(char(cls.asciiStops[0]));
-      const __m128i stop1 = _mm_set1_epi8(char(cls.asciiStops[1]));
-      const __m128i stop2 = _mm_set1_epi8(char(cls.asciiStops[2]));
-      const __m128i stop3 = _mm_set1_epi8(char(cls.asciiStops[3]));
-      while (limit - p >= 16) {
-        __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        __m128i hit = _mm_or_si128(_mm_or_si128(block, _mm_cmpeq_epi8(block, stop0)),  // sign bit: above 0x7F
-                                   _mm_or_si128(_mm_cmpeq_epi8(block, stop1),
-                                                _mm_or_si128(_mm_cmpeq_epi8(block, stop2), _mm_cmpeq_epi8(block, stop3))));
-        if (unsigned mask = unsigned(_mm_movemask_epi8(hit))) return p + __builtin_ctz(mask);
-        p += 16;
-      }
-      return p;
-    }
+#if defined(QUELVANE_SSE2_CODE)
+    if (cls.asciiStopCount >= 0 && g_useSse2) return SkipAsciiSse2(cls, p, limit);
 #endif
     const uint8_t* step = cls.step;
     while (limit - p >= 8 && (step[p[0]] & step[p[1]] & step[p[2]] & step[p[3]] & step[p[4]] & step[p[5]] &
@@ -478,7 +493,50 @@ inline bool PrefixFits(const Program& program, const Byte* s, const Byte* end) {
   return true;
 }
 
+// The first line start after a line feed at p or later, before end, where a match may start
+// by Program::prefix; null when there is none.
+const Byte* NextLineStart(const Program& program, const Byte* p, const Byte* end) {
+  for (;;) {
+    const Byte* lf = p < end ? static_cast<const Byte*>(std::memchr(p, '\n', size_t(end - p))) : nullptr;
+    if (!lf || lf + 1 >= end) return nullptr;
+    p = lf + 1;
+    if (PrefixFits(program, p, end)) return p;
+  }
+}
+
+#if defined(QUELVANE_SSE2_CODE)
+// The same, thirty-two bytes at a time: every line feed in the block, then the bytes after it.
+// Cheaper than a memchr call per line, as most lines are short.
+QUELVANE_SSE2 const Byte* NextLineStartSse2(const Program& program, const Byte* p, const Byte* end) {
+  const __m128i lineFeeds = _mm_set1_epi8('\n');
+  for (; end - p >= 32; p += 32) {
+    __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+    unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(low, lineFeeds))) |
+                    (unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(high, lineFeeds))) << 16);
+    while (mask) {
+      const Byte* s = p + __builtin_ctz(mask) + 1;
+      mask &= mask - 1;
+      if (s < end && PrefixFits(program, s, end)) return s;
+    }
+  }
+  return NextLineStart(program, p, end);
+}
+#else
+const Byte* NextLineStartSse2(const Program& program, const Byte* p, const Byte* end) {
+  return NextLineStart(program, p, end);
+}
+#endif
+
 }  // namespace
+
+void ForcePlainScans(bool plain) {
+#if defined(QUELVANE_SSE2_CODE)
+  g_useSse2 = !plain && ProcessorHasSse2();
+#else
+  (void)plain;
+#endif
+}
 
 SearchResult Search(const Program& program, const char* beginText, const char* endText,
                     std::vector<ptrdiff_t>& spans, Scratch& scratch, const Budget& budget) {
@@ -509,44 +567,16 @@ SearchResult Search(const Program& program, const char* beginText, const char* e
     } else if (begin == end && !program.hasFirstBytes) {
       return finish(machine.Run(begin));
     }
-    const Byte* p = begin;
-#if defined(__SSE2__)
-    // Thirty-two bytes at a time: every line feed in the block, then the byte after it.
-    // Cheaper than a memchr call per line, as most lines are short.
-    const __m128i lineFeeds = _mm_set1_epi8('\n');
-    while (end - p >= 32) {
-      __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-      __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
-      unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(low, lineFeeds))) |
-                      (unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(high, lineFeeds))) << 16);
-      const Byte* next = p + 32;
-      while (mask) {
-        const Byte* s = p + __builtin_ctz(mask) + 1;
-        mask &= mask - 1;
-        if (s < end && fits(s)) {
-          if (const Byte* skip = skipTo(s)) {
-            next = skip - 1;  // on from the byte before the stretch's end, a line feed or not
-            break;
-          }
-          SearchResult result = machine.Run(s);
-          if (result != SearchResult::kNoMatch) return finish(result);
-        }
-      }
-      p = next;
-    }
-#endif
-    for (;;) {
-      const Byte* lf = p < end ? static_cast<const Byte*>(std::memchr(p, '\n', size_t(end - p))) : nullptr;
-      if (!lf || lf + 1 >= end) return SearchResult::kNoMatch;
-      p = lf + 1;
-      if (const Byte* skip = skipTo(p)) {
-        p = skip - 1;
+    for (const Byte* p = begin;;) {
+      const Byte* s = g_useSse2 ? NextLineStartSse2(program, p, end) : NextLineStart(program, p, end);
+      if (!s) return SearchResult::kNoMatch;
+      if (const Byte* skip = skipTo(s)) {
+        p = skip - 1;  // on from the byte before the stretch's end, a line feed or not
         continue;
       }
-      if (fits(p)) {
-        SearchResult result = machine.Run(p);
-        if (result != SearchResult::kNoMatch) return finish(result);
-      }
+      SearchResult result = machine.Run(s);
+      if (result != SearchResult::kNoMatch) return finish(result);
+      p = s;
     }
   }
   for (const Byte* s = begin;;) {
