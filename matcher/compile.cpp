@@ -366,6 +366,8 @@ void Compile(const Regexp& regexp, Program& out) {
     }
     cls.asciiStopCount = stops <= 4 ? stops : -1;
     for (int i = stops; i < 4 && stops <= 4; ++i) cls.asciiStops[i] = stops ? cls.asciiStops[0] : 0x80;
+    cls.passesHigh = cls.negated && cls.pairs.empty();
+    for (unsigned b = 0x80; b < 256; ++b) cls.passesHigh = cls.passesHigh && cls.single[b];
   }
   out.captures = regexp.captures;
   Compiler compiler(out);

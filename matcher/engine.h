@@ -65,6 +65,9 @@ struct CharClass {
   // that blocks of plain ASCII can be passed sixteen at a time; filled in by Compile.
   int asciiStopCount = -1;
   uint8_t asciiStops[4] = {};
+  // Every unit that starts with a byte above 0x7F is in the set, two-byte or not, so that a scan
+  // can pass them by blocks; filled in by Compile.
+  bool passesHigh = false;
 
   void AddByte(unsigned b) { bytes[b >> 5] |= 1u << (b & 31); }
   bool HasByte(unsigned b) const { return (bytes[b >> 5] >> (b & 31)) & 1; }

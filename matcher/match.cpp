@@ -57,6 +57,59 @@ QUELVANE_SSE2 const Byte* SkipAsciiSse2(const CharClass& cls, const Byte* p, con
   }
   return p;
 }
+
+// The lead bytes of a block, one bit each: 0x81-0x9F and 0xE0-0xFC.
+QUELVANE_SSE2 inline unsigned LeadBytesSse2(__m128i block) {
+  const __m128i low = _mm_sub_epi8(block, _mm_set1_epi8(char(0x81)));   // 0x81-0x9F -> 0x00-0x1E
+  const __m128i high = _mm_sub_epi8(block, _mm_set1_epi8(char(0xE0)));  // 0xE0-0xFC -> 0x00-0x1C
+  __m128i lead = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(low, _mm_set1_epi8(0x1E)), low),
+                              _mm_cmpeq_epi8(_mm_min_epu8(high, _mm_set1_epi8(0x1C)), high));
+  return unsigned(_mm_movemask_epi8(lead));
+}
+
+// Whether the byte at bit i of a block (whose first byte starts a unit) is the trail byte of
+// a two-byte unit, given that it can trail: it is when an odd run of lead bytes stands right
+// before it. A run of lead bytes that begins at a unit boundary pairs up from its first byte,
+// and the byte after any byte that is not a lead byte begins a unit.
+inline bool TrailsInBlock(unsigned leads, int i) {
+  unsigned others = ~leads & ((1u << i) - 1);  // the bytes before i that are not lead bytes
+  int run = others ? i - 1 - (31 - __builtin_clz(others)) : i;
+  return run & 1;
+}
+
+// For a class with few ASCII stop bytes that every unit starting above 0x7F belongs to
+// (CharClass::passesHigh, asciiStopCount >= 0): from p, a unit boundary, sixteen bytes at a time up to the first
+// stop byte that is a unit of its own (stopped set) or to where fewer than sixteen bytes are
+// left before limit, a unit boundary either way. Two-byte units pass with the rest of their
+// block; only a stop byte that could trail ("{" after 0x81, say) is looked at more closely.
+QUELVANE_SSE2 const Byte* PassUnitsSse2(const CharClass& cls, const Byte* p, const Byte* limit, bool& stopped) {
+  if (cls.asciiStopCount == 0) {  // every unit belongs: on to the limit, a unit boundary
+    stopped = true;
+    return limit;
+  }
+  const __m128i stop0 = _mm_set1_epi8(char(cls.asciiStops[0]));
+  const __m128i stop1 = _mm_set1_epi8(char(cls.asciiStops[1]));
+  const __m128i stop2 = _mm_set1_epi8(char(cls.asciiStops[2]));
+  const __m128i stop3 = _mm_set1_epi8(char(cls.asciiStops[3]));
+  while (limit - p >= 16) {
+    __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    unsigned stops = unsigned(_mm_movemask_epi8(
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, stop0), _mm_cmpeq_epi8(block, stop1)),
+                     _mm_or_si128(_mm_cmpeq_epi8(block, stop2), _mm_cmpeq_epi8(block, stop3)))));
+    unsigned leads = LeadBytesSse2(block);
+    for (; stops; stops &= stops - 1) {
+      int i = __builtin_ctz(stops);
+      if (!IsTrailByte(p[i]) || !TrailsInBlock(leads, i)) {
+        stopped = true;
+        return p + i;
+      }
+    }
+    // On from the block's end, or from its last byte when that is a lead byte that an odd run
+    // ends: it begins a unit, perhaps with the next block's first byte.
+    p += 16 - (TrailsInBlock(leads, 16) ? 1 : 0);
+  }
+  return p;
+}
 #else
 constexpr bool g_useSse2 = false;
 #endif
@@ -158,15 +211,21 @@ class Machine {
   }
 
   // Takes units matching in from p while fewer than max (-1: no bound) are taken and p is not
-  // stop; returns the end and adds the units taken to count.
+  // stop; returns the end and adds the units taken to count (with no bound, count is not kept:
+  // nothing asks for it).
   QUELVANE_INLINE const Byte* Scan(const Inst& in, const Byte* p, long max, const Byte* stop, long& count) const {
     if (in.op == Op::kClass) {
       const CharClass& cls = prog_.classes[in.arg];
       const Byte* limit = stop ? stop : end_;
       if (max < 0) {
         // The common case: no count to keep, one table look-up per single byte.
-        const Byte* from = p;
-        long pairs = 0;
+#if defined(QUELVANE_SSE2_CODE)
+        if (cls.passesHigh && cls.asciiStopCount >= 0 && g_useSse2) {
+          bool stopped = false;
+          p = PassUnitsSse2(cls, p, limit, stopped);
+          if (stopped) return p;
+        }
+#endif
         const uint8_t* step = cls.step;
         // Where blocks are cheap to try (few stop bytes), from the start; else past the first
         // few units, which most repeats of such classes do not outrun.
@@ -190,13 +249,11 @@ class Machine {
           } else if (p + 1 < end_ && IsTrailByte(p[1])) {
             if (!allPairs && !cls.MatchesPair((unsigned(*p) << 8) | p[1])) break;
             p += 2;
-            ++pairs;
           } else {
             if (!cls.single[*p]) break;
             ++p;
           }
         }
-        count += long(p - from) - pairs;
         return p;
       }
       while (count != max && p < limit) {
@@ -211,6 +268,14 @@ class Machine {
         ++count;
       }
       return p;
+    }
+    if (max < 0 && (in.op == Op::kAny || in.op == Op::kAnyNotLF)) {
+      // Every unit, or every unit but a line feed, which never trails and so ends the scan
+      // wherever it stands; the limit is a unit boundary.
+      const Byte* limit = stop ? stop : end_;
+      if (in.op == Op::kAny || p == limit) return limit;
+      const Byte* lineFeed = static_cast<const Byte*>(std::memchr(p, '\n', size_t(limit - p)));
+      return lineFeed ? lineFeed : limit;
     }
     int length;
     while (count != max && p != stop && UnitMatches(in, p, length)) p += length, ++count;
