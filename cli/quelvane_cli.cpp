@@ -174,7 +174,9 @@ void ProcessInput(const std::string& input, const Options& options, Outcome& out
     Report(name, "stopped after " + std::to_string(kMaxPrototypes) +
                      " declarations (--all writes them all)");
   } else if (result.status == kMatcherError) {
-    Report(name, "the search failed: " + result.matcherMessage);
+    Report(name, "the search failed: " +
+                     FailureReason(result, "the matcher reported a match without a record",
+                                   "the matcher reported a match outside the search region"));
     outcome.failed = true;
   }
 }

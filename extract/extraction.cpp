@@ -6,6 +6,10 @@
 // a "match" that lies outside the search region or does not end past the region's start is
 // treated as one too, so that a faulty library can neither make a run loop for ever nor make it
 // read outside the text.
+//
+// The list is handed over once, at the end of a run, not after every match: the tool's edit box
+// costs much for each text it is given (under Wine tens of milliseconds), and the list only
+// grows, so the last text is the only one that counts.
 #include "extraction.h"
 
 #include <cstdint>
@@ -14,9 +18,6 @@
 namespace {
 
 constexpr char kDeclarationStart[] = "extern ";
-// Why a match was refused, for kMatcherError's message.
-constexpr char kNoRecordText[] = "the matcher reported a match without a record";
-constexpr char kOutsideRegionText[] = "the matcher reported a match outside the search region";
 
 // Frees the matcher's record on every way out of a run, an exception included.
 class RecordGuard {
@@ -43,11 +44,28 @@ bool Within(const char* p, const char* first, const char* last) {
          value <= reinterpret_cast<std::uintptr_t>(last);
 }
 
-}  // namespace
+// Appends "extern " + [first, last) + ending to into, or nothing at all: when memory runs out
+// halfway, the part already appended is taken off again, so that the list always ends with a
+// complete declaration.
+void AppendDeclaration(PrototypeList& into, const char* first, const char* last,
+                       const char* ending) {
+  const size_t start = into.size();
+  try {
+    into.append(kDeclarationStart).append(first, last).append(ending);
+  } catch (...) {
+    into.resize(start);  // shorter: no allocation
+    throw;
+  }
+}
 
-ExtractionResult RunExtraction(char* text, size_t length, const char* pattern,
-                               const MatcherEntryPoints& matcher, const ExtractionOptions& options) {
-  ExtractionResult result;
+void Fail(ExtractionResult& result, MatcherFailure failure) {
+  result.status = kMatcherError;
+  result.failure = failure;
+}
+
+// The search itself: fills result with the declarations and how the run ended.
+void Search(char* text, size_t length, const char* pattern, const MatcherEntryPoints& matcher,
+            const ExtractionOptions& options, ExtractionResult& result) {
   text[length] = ' ';
   text[length + 1] = '\0';
   char* const end = text + length + 1;
@@ -62,26 +80,24 @@ ExtractionResult RunExtraction(char* text, size_t length, const char* pattern,
     int found = matcher.match(const_cast<char*>(pattern), region, end, record.address(), message);
     if (found == 0) break;
     if (found < 0) {
-      result.status = kMatcherError;
+      Fail(result, MatcherFailure::kReportedError);
       // The buffer is the matcher's to fill; never read past it, NUL or not.
       const void* nul = std::memchr(message, '\0', sizeof message);
       size_t size = nul ? static_cast<size_t>(static_cast<const char*>(nul) - message) : sizeof message;
       result.matcherMessage.assign(message, size);
-      return result;
+      return;
     }
     const BREGEXP* match = record.record();
     if (!match || !match->startp || !match->endp) {
-      result.status = kMatcherError;
-      result.matcherMessage = kNoRecordText;
-      return result;
+      Fail(result, MatcherFailure::kMatchWithoutRecord);
+      return;
     }
     char* first = match->startp[0];
     char* last = match->endp[0];
     if (!first || !last || !Within(first, region, end) || !Within(last, first, end) ||
         last == region) {
-      result.status = kMatcherError;
-      result.matcherMessage = kOutsideRegionText;
-      return result;
+      Fail(result, MatcherFailure::kMatchOutsideRegion);
+      return;
     }
 
     PrototypeList& into = options.keepList ? result.list : declaration;
@@ -92,16 +108,45 @@ ExtractionResult RunExtraction(char* text, size_t length, const char* pattern,
                           std::strlen(options.ending));
     }
     const size_t start = into.size();
-    into.append(kDeclarationStart).append(first, last).append(options.ending);
+    AppendDeclaration(into, first, last, options.ending);
     ++result.count;
     if (options.onDeclaration) options.onDeclaration(std::string_view(into).substr(start));
-    if (options.onList) options.onList(result.list);
     if (options.limit > 0 && result.count >= options.limit) {
       result.status = kLimitReached;
-      return result;
+      return;
     }
     region = last;
   }
   result.status = result.count;
+}
+
+void HandOverList(const ExtractionOptions& options, const ExtractionResult& result) {
+  if (options.onFinishedList && !result.list.empty()) options.onFinishedList(result.list);
+}
+
+}  // namespace
+
+ExtractionResult RunExtraction(char* text, size_t length, const char* pattern,
+                               const MatcherEntryPoints& matcher, const ExtractionOptions& options) {
+  ExtractionResult result;
+  try {
+    Search(text, length, pattern, matcher, options, result);
+  } catch (...) {
+    // Memory ran out while the list grew: what was made so far is still shown.
+    HandOverList(options, result);
+    throw;
+  }
+  HandOverList(options, result);
   return result;
+}
+
+std::string FailureReason(const ExtractionResult& result, const char* withoutRecord,
+                          const char* outsideRegion) {
+  switch (result.failure) {
+    case MatcherFailure::kMatchWithoutRecord: return withoutRecord;
+    case MatcherFailure::kMatchOutsideRegion: return outsideRegion;
+    case MatcherFailure::kReportedError:
+    case MatcherFailure::kNone: break;
+  }
+  return result.matcherMessage;
 }

@@ -16,6 +16,14 @@ constexpr int kLimitReached = -2;
 // The matcher reported an error (or a match it could not have found); the search stopped.
 constexpr int kMatcherError = -1;
 
+// Why a run stopped with kMatcherError. Each front end words it in its own language.
+enum class MatcherFailure {
+  kNone,                 // the run did not stop on an error
+  kReportedError,        // the matcher returned an error; matcherMessage holds what it said
+  kMatchWithoutRecord,   // it reported a match but left no record to read the match from
+  kMatchOutsideRegion,   // it reported a match that lies outside the search region
+};
+
 // The declarations of one run, in the order found: "extern " + match + ending, each.
 using PrototypeList = std::string;
 
@@ -28,8 +36,11 @@ struct MatcherEntryPoints {
 struct ExtractionOptions {
   int limit = kMaxPrototypes;   // 0: no limit
   const char* ending = ";\r\n";  // what follows each match in its declaration
-  // Called after every match with the whole list so far (the tool puts it into its edit box).
-  std::function<void(const PrototypeList&)> onList;
+  // Called once, when the run ends, with the whole list, unless the list is empty (the tool puts
+  // it into its edit box). It is called on every way a run ends: the end of the text, the limit,
+  // a matcher error, and memory running out while the list grows, where the list ends with the
+  // last complete declaration and the exception goes on after the call.
+  std::function<void(const PrototypeList&)> onFinishedList;
   // Called after every match with the new declaration alone.
   std::function<void(std::string_view declaration)> onDeclaration;
   // False: the list is not collected and stays empty, so that a caller that streams the
@@ -41,11 +52,18 @@ struct ExtractionResult {
   int status = 0;               // the count, 0, kLimitReached or kMatcherError
   int count = 0;                // declarations made, also when the limit or an error stopped
   PrototypeList list;
-  std::string matcherMessage;   // with kMatcherError: what the matcher said, or why it was faulty
+  MatcherFailure failure = MatcherFailure::kNone;  // with kMatcherError: why
+  std::string matcherMessage;   // with kReportedError: what the matcher wrote in its buffer
 };
 
 // Appends one space to text (text[length] must be its NUL, with one more byte of room behind
 // it), then searches [text, text + length + 1) region by region, each search beginning where
-// the previous match ended. The matcher's record is freed before this returns, on every path.
+// the previous match ended. The matcher's record is freed before this returns, on every path,
+// and before the list is handed to onFinishedList.
 ExtractionResult RunExtraction(char* text, size_t length, const char* pattern,
                                const MatcherEntryPoints& matcher, const ExtractionOptions& options);
+
+// What to tell about a run that stopped with kMatcherError: the caller's own words for a match
+// that was refused, or what the matcher said about its error (possibly nothing).
+std::string FailureReason(const ExtractionResult& result, const char* withoutRecord,
+                          const char* outsideRegion);

@@ -1,5 +1,5 @@
 // The tool's extraction run: binds Bregexp.dll for this one run, hands its two entry points to
-// the extraction loop, and puts the list into the dialog's edit box after every match.
+// the extraction loop, and puts the list into the dialog's edit box once, when the run ends.
 //
 // The library is looked for beside the program and in the system folder only
 // (LOAD_LIBRARY_SEARCH_DEFAULT_DIRS): a bare LoadLibraryA would also search the current
@@ -12,22 +12,10 @@
 
 #include <string>
 
+#include "extraction_texts.h"
 #include "resource.h"
 
 namespace {
-
-// The texts this part shows, as CP932 bytes.
-// "警告" (warning): the caption of every box.
-constexpr char kWarningCaption[] = "\x8c\x78\x8d\x90";
-// "Bregexp.dllロードに失敗しました" (loading Bregexp.dll failed).
-constexpr char kLibraryLoadFailedText[] =
-    "Bregexp.dll\x83\x8d\x81\x5b\x83\x68\x82\xc9\x8e\xb8\x94\x73\x82\xb5\x82\xdc\x82\xb5\x82\xbd";
-// "関数ロードに失敗しました" (loading the functions failed).
-constexpr char kFunctionLoadFailedText[] =
-    "\x8a\xd6\x90\x94\x83\x8d\x81\x5b\x83\x68\x82\xc9\x8e\xb8\x94\x73\x82\xb5\x82\xdc\x82\xb5\x82\xbd";
-// "検索に失敗しました" (the search failed); the matcher's own message follows on the next line.
-constexpr char kSearchFailedText[] =
-    "\x8c\x9f\x8d\xf5\x82\xc9\x8e\xb8\x94\x73\x82\xb5\x82\xdc\x82\xb5\x82\xbd";
 
 constexpr char kLibraryName[] = "Bregexp.dll";
 
@@ -73,7 +61,8 @@ int ExtractPrototypes(WorkText text, const char* pattern, HWND dialog) {
   }
 
   ExtractionOptions options;
-  options.onList = [dialog](const PrototypeList& list) {
+  // One write, whichever way the run ends; a run without a match leaves the box as it was.
+  options.onFinishedList = [dialog](const PrototypeList& list) {
     SetDlgItemTextA(dialog, IDC_OUTPUT, list.c_str());
   };
   ExtractionResult result = RunExtraction(text, std::char_traits<char>::length(text), pattern,
@@ -82,7 +71,9 @@ int ExtractPrototypes(WorkText text, const char* pattern, HWND dialog) {
 
   if (result.status == kMatcherError) {
     std::string message = kSearchFailedText;
-    if (!result.matcherMessage.empty()) message.append("\n").append(result.matcherMessage);
+    const std::string reason =
+        FailureReason(result, kMatchWithoutRecordText, kMatchOutsideRegionText);
+    if (!reason.empty()) message.append("\n").append(reason);
     ShowWarning(message.c_str());
   }
   return result.status;

@@ -1,5 +1,5 @@
 // The tool's extraction run: binds Bregexp.dll, runs the extraction loop over the WorkText and
-// puts the list into the dialog's edit box after every match.
+// puts the list into the dialog's edit box once, when the run ends.
 #pragma once
 
 #include <windows.h>

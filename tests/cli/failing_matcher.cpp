@@ -1,7 +1,8 @@
 // A matcher that fails on demand, linked into a copy of quelvane-cli in place of the engine, to
 // show what the program does when a search fails halfway through a file. Its "pattern" is fixed
 // whatever it is handed: a match is the text "ok()", and the text "FAIL" that comes before the
-// next "ok()" makes the search fail with a message.
+// next "ok()" makes the search fail with a message. Like a faulty library, "EMPTY" there makes
+// it report an empty match at the region's start and "NORECORD" a match its record cannot show.
 #include <cstring>
 #include <new>
 
@@ -36,13 +37,21 @@ extern "C" int BREGEXP_CALL BMatch(char*, char* target, char* targetEnd, BREGEXP
     *record = &fresh->published;
   }
   const char* match = Find(target, targetEnd, "ok()");
-  const char* failure = Find(target, match ? match : targetEnd, "FAIL");
-  if (failure) {
+  const char* before = match ? match : targetEnd;
+  if (Find(target, before, "FAIL")) {
     std::memcpy(message, kFailureMessage, sizeof kFailureMessage);
     return -1;
   }
-  if (!match) return 0;
   Record* own = reinterpret_cast<Record*>(*record);
+  if (Find(target, before, "EMPTY")) {
+    own->startp[0] = own->endp[0] = target;
+    return 1;
+  }
+  if (Find(target, before, "NORECORD")) {
+    own->published.startp = nullptr;
+    return 1;
+  }
+  if (!match) return 0;
   own->startp[0] = const_cast<char*>(match);
   own->endp[0] = const_cast<char*>(match) + 4;
   return 1;

@@ -39,6 +39,8 @@ const std::string kCaption = Cp932("警告");
 const std::string kLoadFailed = Cp932("Bregexp.dllロードに失敗しました");
 const std::string kFunctionsFailed = Cp932("関数ロードに失敗しました");
 const std::string kSearchFailed = Cp932("検索に失敗しました");
+const std::string kWithoutRecord = Cp932("ライブラリが返した一致に位置の記録がありません");
+const std::string kOutsideRegion = Cp932("ライブラリが検索範囲の外にある一致を返しました");
 constexpr char kBefore[] = "typed before the run";
 
 std::string ProgramFolder() {
@@ -48,11 +50,13 @@ std::string ProgramFolder() {
   return folder.substr(0, folder.find_last_of("\\/"));
 }
 
-// What a box looked like and whether the library was still loaded while it was shown.
+// What a box looked like, whether the library was still loaded while it was shown, and what the
+// edit box held then.
 struct SeenBox {
   ObservedBox box;
   bool moduleLoaded;
   LONG standInLoaded;
+  std::string output;
 };
 
 class Binding : public ::testing::Test {
@@ -67,7 +71,8 @@ class Binding : public ::testing::Test {
     beside_ = ProgramFolder() + "\\Bregexp.dll";
     DeleteFileA(beside_.c_str());
     watcher_.whileShown = [this](const ObservedBox& box) {
-      seen_.push_back({box, GetModuleHandleA("Bregexp.dll") != nullptr, state_->loaded});
+      seen_.push_back(
+          {box, GetModuleHandleA("Bregexp.dll") != nullptr, state_->loaded, window_.text()});
     };
     window_.Preset(kBefore);
   }
@@ -160,17 +165,17 @@ INSTANTIATE_TEST_SUITE_P(Rows, MissingEntryPoint,
                                            MissingCase{"Neither", "stand_in_neither"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// One run against the scripted stand-in. Every declaration of these rows is "extern a(b);\r\n",
-// and the text is "a(b)" repeated.
+// One run against the scripted stand-in, for each way a run ends. Every declaration of these rows
+// is "extern a(b);\r\n", and the text is "a(b)" repeated.
 struct RunCase {
   const char* name;
   int repeats;                     // of "a(b)" in the text
   std::vector<StandInStep> steps;  // offsets are relative to each search region
   bool repeatLast;
   int result;
-  int declarations;   // edit-box writes, the n-th holding n declarations
+  int declarations;   // in the edit box's one write; 0: no write
   int searches;
-  const char* boxDetail;  // null: no box; else the line after the search-failed text
+  const std::string* boxDetail;  // null: no box; else the line after the search-failed text
 };
 void PrintTo(const RunCase& row, std::ostream* out) { *out << row.name; }
 
@@ -186,13 +191,13 @@ TEST_P(ScriptedRun, ReleasesTheMatcherOnEveryEnd) {
   EXPECT_EQ(Run(source), row.result);
 
   EXPECT_EQ(WorkTextNow(), source + " ");
-  ASSERT_EQ(window_.writes().size(), static_cast<size_t>(row.declarations));
   std::string list;
-  for (int i = 0; i < row.declarations; ++i) {
-    list += "extern a(b);\r\n";
-    ASSERT_EQ(window_.writes()[i], list) << "write " << i;
-  }
-  EXPECT_EQ(window_.text(), row.declarations ? list : std::string(kBefore));
+  for (int i = 0; i < row.declarations; ++i) list += "extern a(b);\r\n";
+  // One write of the whole list, whichever way the run ended; none without a declaration.
+  EXPECT_EQ(window_.writes(), row.declarations ? std::vector<std::string>{list}
+                                               : std::vector<std::string>{});
+  const std::string shown = row.declarations ? list : std::string(kBefore);
+  EXPECT_EQ(window_.text(), shown);
 
   EXPECT_EQ(state_->matchCalls, row.searches);
   const char* text = text_.data();
@@ -212,11 +217,13 @@ TEST_P(ScriptedRun, ReleasesTheMatcherOnEveryEnd) {
     EXPECT_TRUE(seen_.empty());
   } else {
     ASSERT_EQ(seen_.size(), 1u);
-    ExpectWarning(seen_[0], kSearchFailed + "\n" + row.boxDetail);
+    ExpectWarning(seen_[0], kSearchFailed + "\n" + *row.boxDetail);
+    EXPECT_EQ(seen_[0].output, shown) << "the list goes into the edit box before the box";
   }
 }
 
 const StandInStep kOneHeader{1, 0, 4, ""};
+const std::string kOutOfMemory = "out of memory";
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, ScriptedRun,
@@ -225,12 +232,27 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"ThreeMatches", 3, {kOneHeader, kOneHeader, kOneHeader}, false, 3, 3, 4, nullptr},
         RunCase{"StoppedByTheLimit", 250, {kOneHeader}, true, kLimitReached, 200, 200, nullptr},
         RunCase{"MatcherError", 3, {kOneHeader, {-1, 0, 0, "out of memory"}}, false,
-                kMatcherError, 1, 2, "out of memory"},
-        RunCase{"MatchBeforeTheRegion", 3, {kOneHeader, {1, -2, 3, ""}}, false, kMatcherError, 1,
-                2, "the matcher reported a match outside the search region"},
+                kMatcherError, 1, 2, &kOutOfMemory},
+        RunCase{"MatcherErrorAtOnce", 3, {{-1, 0, 0, "out of memory"}}, false, kMatcherError, 0,
+                1, &kOutOfMemory},
+        // Our own reason, in the tool's language; the matcher's buffer is not shown for it.
+        RunCase{"MatchBeforeTheRegion", 3, {kOneHeader, {1, -2, 3, "stale"}}, false,
+                kMatcherError, 1, 2, &kOutsideRegion},
         RunCase{"MatchPastTheText", 3, {kOneHeader, {1, 0, 40, ""}}, false, kMatcherError, 1, 2,
-                "the matcher reported a match outside the search region"}),
+                &kOutsideRegion}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Binding, AMatchWithoutARecordIsToldInTheToolsLanguage) {
+  Install("stand_in_full");
+  Script({{1, 0, 4, "stale"}});
+  state_->withoutRecord = 1;
+  EXPECT_EQ(Run("a(b)"), kMatcherError);
+  ASSERT_EQ(seen_.size(), 1u);
+  ExpectWarning(seen_[0], kSearchFailed + "\n" + kWithoutRecord);
+  EXPECT_EQ(state_->recordsMade, 0);
+  EXPECT_EQ(state_->regfreeCalls, 0);
+  EXPECT_TRUE(window_.writes().empty());
+}
 
 TEST_F(Binding, EveryRunLoadsAnewAndStartsWithANullRecord) {
   Install("stand_in_full");
@@ -286,28 +308,40 @@ TEST_F(Binding, ALibraryBesideTheProgramIsLoadedWhateverTheCurrentDirectory) {
   EXPECT_TRUE(seen_.empty());
 }
 
-TEST_F(Binding, MemoryRunningOutLeavesNothingLoaded) {
+// Memory runs out on the first declaration, or on the second: the edit box gets the complete
+// declarations made before (or nothing), and the run unwinds with nothing left loaded.
+TEST_F(Binding, MemoryRunningOutShowsTheListSoFarAndLeavesNothingLoaded) {
   Install("stand_in_full");
   const int size = 1 << 20;
-  Script({{1, 0, size, ""}});
-  std::string source(size, 'a');
-  text_.assign(source.begin(), source.end());
-  text_.resize(source.size() + 4, '\0');
+  for (int before : {0, 1}) {
+    std::memset(state_, 0, sizeof *state_);
+    std::vector<StandInStep> steps(before, kOneHeader);
+    steps.push_back({1, 0, size, ""});
+    Script(steps);
+    std::string source;
+    for (int i = 0; i < before; ++i) source += "a(b)";
+    source += std::string(size, 'a');
+    text_.assign(source.begin(), source.end());
+    text_.resize(source.size() + 4, '\0');
+    OutputWindow window;
 
-  g_failAllocationsFrom = size / 2;
-  bool threw = false;
-  try {
-    ExtractPrototypes(text_.data(), FunctionPattern, window_.dialog());
-  } catch (const std::bad_alloc&) {
-    threw = true;
+    g_failAllocationsFrom = size / 2;
+    bool threw = false;
+    try {
+      ExtractPrototypes(text_.data(), FunctionPattern, window.dialog());
+    } catch (const std::bad_alloc&) {
+      threw = true;
+    }
+    g_failAllocationsFrom = 0;
+
+    EXPECT_TRUE(threw) << before;
+    EXPECT_EQ(state_->regfreeCalls, 1) << before;
+    EXPECT_EQ(state_->detached, 1) << before;
+    EXPECT_EQ(GetModuleHandleA("Bregexp.dll"), nullptr) << before;
+    EXPECT_EQ(window.writes(), before ? std::vector<std::string>{"extern a(b);\r\n"}
+                                      : std::vector<std::string>{})
+        << before;
   }
-  g_failAllocationsFrom = 0;
-
-  EXPECT_TRUE(threw);
-  EXPECT_EQ(state_->regfreeCalls, 1);
-  EXPECT_EQ(state_->detached, 1);
-  EXPECT_EQ(GetModuleHandleA("Bregexp.dll"), nullptr);
-  EXPECT_TRUE(window_.writes().empty());
 }
 
 }  // namespace

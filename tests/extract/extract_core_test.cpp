@@ -1,14 +1,16 @@
 // The extraction loop on its own, driven by a scripted matcher: what each search is handed,
-// how the list grows, where a run stops, and that the record is freed on every way out.
-// Runs natively (under the sanitizers) and under Wine.
+// how the list grows, where a run stops, what it hands over at its end, and that the record is
+// freed on every way out. Runs natively (under the sanitizers) and under Wine.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "extraction.h"
+#include "failing_allocator.h"
 #include "function_pattern.h"
 
 namespace {
@@ -115,22 +117,15 @@ TEST_F(ExtractionLoop, EmptyTextIsSearchedAsTheSpaceAlone) {
   EXPECT_EQ(Offset(g_calls[0].regionEnd), 1);
 }
 
-TEST_F(ExtractionLoop, EachSearchStartsWhereTheLastMatchEndedAndTheListGoesOutEachTime) {
+TEST_F(ExtractionLoop, EachSearchStartsWhereTheLastMatchEnded) {
   //                 0123456789012345678
   std::string text = "ab(x)cd(yy)\r\nef(z)";
   g_script = {{1, 0, 5}, {1, 0, 6}, {1, 0, 7}};
-  std::vector<PrototypeList> shown;
-  ExtractionOptions options;
-  options.onList = [&](const PrototypeList& list) { shown.push_back(list); };
-  ExtractionResult result = Run(text, options);
+  ExtractionResult result = Run(text);
 
   EXPECT_EQ(result.status, 3);
   EXPECT_EQ(result.count, 3);
   EXPECT_EQ(result.list, "extern ab(x);\r\nextern cd(yy);\r\nextern \r\nef(z);\r\n");
-  EXPECT_EQ(shown, (std::vector<PrototypeList>{
-                       "extern ab(x);\r\n",
-                       "extern ab(x);\r\nextern cd(yy);\r\n",
-                       "extern ab(x);\r\nextern cd(yy);\r\nextern \r\nef(z);\r\n"}));
   ASSERT_EQ(g_calls.size(), 4u);
   const long expectedStarts[] = {0, 5, 11, 18};
   for (size_t i = 0; i < 4; ++i) {
@@ -153,14 +148,19 @@ TEST_F(ExtractionLoop, StreamedDeclarationsComeOneByOneWithTheListKeptOrNot) {
     SetUp();
     g_script = {{1, 0, 5}, {1, 0, 6}};
     std::vector<std::string> streamed;
+    std::vector<PrototypeList> handedOver;
     ExtractionOptions options;
     options.keepList = keepList;
     options.onDeclaration = [&](std::string_view d) { streamed.emplace_back(d); };
+    options.onFinishedList = [&](const PrototypeList& list) { handedOver.push_back(list); };
     ExtractionResult result = Run("ab(x)cd(yy)", options);
     EXPECT_EQ(result.status, 2) << "keepList " << keepList;
     EXPECT_EQ(streamed, (std::vector<std::string>{"extern ab(x);\r\n", "extern cd(yy);\r\n"}))
         << "keepList " << keepList;
-    EXPECT_EQ(result.list, keepList ? "extern ab(x);\r\nextern cd(yy);\r\n" : "")
+    const std::string list = keepList ? "extern ab(x);\r\nextern cd(yy);\r\n" : "";
+    EXPECT_EQ(result.list, list) << "keepList " << keepList;
+    // A list that is not kept is not handed over either.
+    EXPECT_EQ(handedOver, keepList ? std::vector<PrototypeList>{list} : std::vector<PrototypeList>{})
         << "keepList " << keepList;
   }
 }
@@ -178,20 +178,22 @@ void PrintTo(const LimitCase& row, std::ostream* out) { *out << row.name; }
 
 class ExtractionLimit : public ExtractionLoop, public ::testing::WithParamInterface<LimitCase> {};
 
-TEST_P(ExtractionLimit, StopsAtTheLimitAfterShowingTheList) {
+TEST_P(ExtractionLimit, StopsAtTheLimitAndHandsOverTheWholeList) {
   const LimitCase& row = GetParam();
   std::string text;
   for (int i = 0; i < row.matches + 5; ++i) text += "a(b)";
   g_script.assign(row.matches, Step{1, 0, 4});
-  int shown = 0;
+  std::vector<PrototypeList> handedOver;
   ExtractionOptions options;
   options.limit = row.limit;
-  options.onList = [&](const PrototypeList&) { ++shown; };
+  options.onFinishedList = [&](const PrototypeList& list) { handedOver.push_back(list); };
   ExtractionResult result = Run(text, options);
 
   EXPECT_EQ(result.status, row.status);
   EXPECT_EQ(result.count, row.count);
-  EXPECT_EQ(shown, row.count);
+  std::string expected;
+  for (int i = 0; i < row.count; ++i) expected += "extern a(b);\r\n";
+  EXPECT_EQ(handedOver, std::vector<PrototypeList>{expected});
   EXPECT_EQ(g_calls.size(), row.searches);
   EXPECT_EQ(g_freed.size(), 1u);
 }
@@ -206,10 +208,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // A matcher error, or a match that the loop cannot trust: the run stops there with
-// kMatcherError, keeps the declarations made so far and frees the record.
+// kMatcherError, says why, keeps the declarations made so far and frees the record.
 struct FaultCase {
   const char* name;
   Step step;              // the answer to the second search (the first finds "a(b)")
+  MatcherFailure failure;
   const char* message;    // expected matcherMessage
 };
 
@@ -224,6 +227,7 @@ TEST_P(ExtractionFault, StopsWithAMatcherError) {
   EXPECT_EQ(result.status, kMatcherError);
   EXPECT_EQ(result.count, 1);
   EXPECT_EQ(result.list, "extern a(b);\r\n");
+  EXPECT_EQ(result.failure, row.failure);
   EXPECT_EQ(result.matcherMessage, row.message);
   EXPECT_EQ(g_calls.size(), 2u);
   EXPECT_EQ(g_freed.size(), 1u);
@@ -231,40 +235,128 @@ TEST_P(ExtractionFault, StopsWithAMatcherError) {
 
 const char kUnterminated[BREGEXP_MESSAGE_SIZE + 8] =
     "0123456789012345678901234567890123456789012345678901234567890123456789012345678901234";
-constexpr char kOutside[] = "the matcher reported a match outside the search region";
+constexpr MatcherFailure kReported = MatcherFailure::kReportedError;
+constexpr MatcherFailure kOutside = MatcherFailure::kMatchOutsideRegion;
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, ExtractionFault,
     ::testing::Values(
-        FaultCase{"NegativeResultCarriesTheMessage", {-1, 0, 0, "out of memory"}, "out of memory"},
-        FaultCase{"AnyNegativeResult", {-7, 0, 0, ""}, ""},
+        FaultCase{"NegativeResultCarriesTheMessage", {-1, 0, 0, "out of memory"}, kReported,
+                  "out of memory"},
+        FaultCase{"AnyNegativeResult", {-7, 0, 0, ""}, kReported, ""},
         FaultCase{"MessageWithoutNulIsCutAtTheBuffer",
-                  {-1, 0, 0, kUnterminated, BREGEXP_MESSAGE_SIZE},
+                  {-1, 0, 0, kUnterminated, BREGEXP_MESSAGE_SIZE}, kReported,
                   "01234567890123456789012345678901234567890123456789012345678901234567890123456789"},
-        FaultCase{"StartsBeforeTheRegion", {1, -1, 3}, kOutside},
-        FaultCase{"EndsPastTheText", {1, 0, 10}, kOutside},
-        FaultCase{"EndsBeforeItStarts", {1, 3, 2}, kOutside},
-        FaultCase{"EmptyAtTheRegionStart", {1, 0, 0}, kOutside}),
+        // A refused match: the reason is ours to word, and whatever the buffer holds is not it.
+        FaultCase{"StartsBeforeTheRegion", {1, -1, 3, "stale"}, kOutside, ""},
+        FaultCase{"EndsPastTheText", {1, 0, 10}, kOutside, ""},
+        FaultCase{"EndsBeforeItStarts", {1, 3, 2}, kOutside, ""},
+        FaultCase{"EmptyAtTheRegionStart", {1, 0, 0}, kOutside, ""}),
     [](const auto& info) { return std::string(info.param.name); });
-
-TEST_F(ExtractionLoop, RecordIsFreedWhenTheListCannotGrow) {
-  g_script = {{1, 0, 4}, {1, 0, 4}};
-  ExtractionOptions options;
-  options.onList = [](const PrototypeList& list) {
-    if (list.size() > 20) throw std::bad_alloc();
-  };
-  EXPECT_THROW(Run("a(b)a(b)a(b)", options), std::bad_alloc);
-  EXPECT_EQ(g_freed, std::vector<BREGEXP*>{&g_record});
-}
 
 TEST_F(ExtractionLoop, MatchWithoutARecordIsAMatcherError) {
   g_script = {{1, 0, 4, nullptr, 0, false}};
   ExtractionResult result = Run("a(b)");
   EXPECT_EQ(result.status, kMatcherError);
   EXPECT_EQ(result.count, 0);
-  EXPECT_EQ(result.matcherMessage, "the matcher reported a match without a record");
+  EXPECT_EQ(result.failure, MatcherFailure::kMatchWithoutRecord);
+  EXPECT_EQ(result.matcherMessage, "");
   EXPECT_TRUE(g_freed.empty());
 }
+
+TEST(FailureReason, IsTheCallersWordsForARefusedMatchAndTheMatchersOtherwise) {
+  ExtractionResult result;
+  result.matcherMessage = "said by the matcher";
+  const std::pair<MatcherFailure, std::string> rows[] = {
+      {MatcherFailure::kReportedError, "said by the matcher"},
+      {MatcherFailure::kMatchWithoutRecord, "no record"},
+      {MatcherFailure::kMatchOutsideRegion, "outside"},
+  };
+  for (const auto& [failure, reason] : rows) {
+    result.failure = failure;
+    EXPECT_EQ(FailureReason(result, "no record", "outside"), reason)
+        << static_cast<int>(failure);
+  }
+}
+
+// Every way a run ends, and the one text it hands over then: the list as it stands, however the
+// run ended, and nothing when it made no declaration. Every declaration of these rows is
+// "extern a(b);\r\n" but the large one, whose memory runs out.
+struct EndCase {
+  const char* name;
+  std::vector<Step> script;
+  int limit;
+  bool memoryRunsOut;      // at the first allocation of kLarge bytes or more: the run throws
+  int status;              // when it does not
+  int declarations;        // in the text handed over; 0: nothing handed over
+};
+
+void PrintTo(const EndCase& row, std::ostream* out) { *out << row.name; }
+
+constexpr size_t kLarge = 512;
+const Step kSmall{1, 0, 4};
+const Step kLargeMatch{1, 0, 600};
+
+class ExtractionEnd : public ExtractionLoop, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(ExtractionEnd, HandsOverTheListOnceAtTheEnd) {
+  const EndCase& row = GetParam();
+  g_script = row.script;
+  std::vector<PrototypeList> handedOver;
+  size_t freedBeforeHandOver = 0;
+  ExtractionOptions options;
+  options.limit = row.limit;
+  options.onFinishedList = [&](const PrototypeList& list) {
+    handedOver.push_back(list);
+    freedBeforeHandOver = g_freed.size();
+  };
+  const std::string text = "a(b)a(b)a(b)a(b)a(b)" + std::string(700, 'x');
+
+  std::string expected;
+  for (int i = 0; i < row.declarations; ++i) expected += "extern a(b);\r\n";
+  if (row.memoryRunsOut) {
+    buffer_.reserve(text.size() + 4);  // so that only the list's growth is large
+    FailLargeAllocation(kLarge, 1);
+    bool threw = false;
+    try {
+      Run(text, options);
+    } catch (const std::bad_alloc&) {
+      threw = true;
+    }
+    StopFailingAllocations();
+    EXPECT_TRUE(threw);
+  } else {
+    ExtractionResult result = Run(text, options);
+    EXPECT_EQ(result.status, row.status);
+    EXPECT_EQ(result.list, expected);
+  }
+
+  // One text, the last one, or none at all.
+  ASSERT_EQ(handedOver.size(), row.declarations ? 1u : 0u);
+  if (row.declarations) {
+    EXPECT_EQ(handedOver[0], expected);
+    EXPECT_EQ(freedBeforeHandOver, 1u);
+  }
+  EXPECT_EQ(g_freed, std::vector<BREGEXP*>{&g_record});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ExtractionEnd,
+    ::testing::Values(
+        EndCase{"NothingFound", {{0}}, kMaxPrototypes, false, 0, 0},
+        EndCase{"EndOfTheText", {kSmall, kSmall, kSmall}, kMaxPrototypes, false, 3, 3},
+        EndCase{"Limit", {kSmall, kSmall, kSmall, kSmall}, 3, false, kLimitReached, 3},
+        EndCase{"MatcherErrorAfterTwo", {kSmall, kSmall, {-1, 0, 0, "out of memory"}},
+                kMaxPrototypes, false, kMatcherError, 2},
+        EndCase{"MatcherErrorAtOnce", {{-1, 0, 0, "out of memory"}}, kMaxPrototypes, false,
+                kMatcherError, 0},
+        EndCase{"RefusedMatchAfterOne", {kSmall, {1, 0, 1000}}, kMaxPrototypes, false,
+                kMatcherError, 1},
+        // "extern " of the large declaration fits, its match does not: it is taken off again.
+        EndCase{"MemoryRunsOutHalfwayThroughADeclaration", {kSmall, kSmall, kLargeMatch},
+                kMaxPrototypes, true, 0, 2},
+        EndCase{"MemoryRunsOutOnTheFirstDeclaration", {kLargeMatch}, kMaxPrototypes, true, 0, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ExtractionLoop, NoRecordLeftMeansNothingToFree) {
   g_script = {{0, 0, 0, nullptr, 0, false}};

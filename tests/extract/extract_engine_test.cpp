@@ -42,19 +42,14 @@ void PrintTo(const HeaderCase& row, std::ostream* out) { *out << row.name; }
 
 class Headers : public EngineRun, public ::testing::WithParamInterface<HeaderCase> {};
 
-// Every match writes the whole list so far into the box, once.
-TEST_P(Headers, FillTheEditBoxOncePerMatch) {
+// A run writes the whole list into the box once, at its end; a run without a match not at all.
+TEST_P(Headers, FillTheEditBoxOnce) {
   const HeaderCase& row = GetParam();
   EXPECT_EQ(Run(Cp932(row.text)), row.result);
 
-  const std::vector<std::string>& writes = window_.writes();
-  ASSERT_EQ(writes.size(), static_cast<size_t>(row.result));
-  for (size_t i = 1; i < writes.size(); ++i)
-    EXPECT_EQ(writes[i].compare(0, writes[i - 1].size(), writes[i - 1]), 0) << "write " << i;
   std::string expected = row.box ? Cp932(row.box) : std::string(kBefore);
-  if (!writes.empty()) {
-    EXPECT_EQ(writes.back(), expected);
-  }
+  EXPECT_EQ(window_.writes(),
+            row.box ? std::vector<std::string>{expected} : std::vector<std::string>{});
   EXPECT_EQ(window_.text(), expected);
   EXPECT_TRUE(watcher_.boxes().empty());
 }
@@ -145,8 +140,7 @@ TEST_P(Limit, StopsAtTwoHundredDeclarations) {
     if (i < row.declarations) expected += "extern " + header + ";\r\n";
   }
   EXPECT_EQ(Run(source), row.result);
-  ASSERT_EQ(window_.writes().size(), static_cast<size_t>(row.declarations));
-  EXPECT_EQ(window_.writes().back(), expected);
+  EXPECT_EQ(window_.writes(), std::vector<std::string>{expected});
   EXPECT_EQ(window_.text(), expected);
 }
 
@@ -166,7 +160,7 @@ TEST_F(EngineRun, ARunWithoutAHeaderKeepsTheLastListAndTheNextOneReplacesIt) {
 
   EXPECT_EQ(Run("x = 1;\r\n"), 0);
   EXPECT_EQ(window_.text(), threeDeclarations);
-  EXPECT_EQ(window_.writes().size(), 3u);
+  EXPECT_EQ(window_.writes().size(), 1u);
 
   EXPECT_EQ(Run("void k(void)\r\n{\r\n}\r\n"), 1);
   EXPECT_EQ(window_.text(), "extern void k(void);\r\n");

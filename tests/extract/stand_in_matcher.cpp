@@ -49,7 +49,7 @@ extern "C" __declspec(dllexport) int BREGEXP_CALL BMatch(char* pattern, char* ta
   if (index < static_cast<LONG>(sizeof g_state->calls / sizeof g_state->calls[0]))
     g_state->calls[index] = {target, targetEnd, *record == nullptr};
 
-  if (!*record) {
+  if (!*record && !g_state->withoutRecord) {
     HANDLE heap = GetProcessHeap();
     auto* made = static_cast<BREGEXP*>(HeapAlloc(heap, HEAP_ZERO_MEMORY, sizeof(BREGEXP)));
     made->startp = static_cast<char**>(HeapAlloc(heap, HEAP_ZERO_MEMORY, sizeof(char*)));
@@ -65,7 +65,7 @@ extern "C" __declspec(dllexport) int BREGEXP_CALL BMatch(char* pattern, char* ta
   }
   const StandInStep& answer = g_state->steps[step];
   if (answer.message[0]) std::memcpy(message, answer.message, sizeof answer.message);
-  if (answer.result > 0) {
+  if (answer.result > 0 && *record) {
     (*record)->startp[0] = target + answer.start;
     (*record)->endp[0] = target + answer.end;
   }

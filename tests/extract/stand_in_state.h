@@ -39,5 +39,6 @@ struct StandInState {
   // repeatLastStep the last step is given for ever.
   int stepCount;
   int repeatLastStep;
+  int withoutRecord;  // nonzero: no record is made, as a faulty library might; answers still come
   StandInStep steps[256];
 };

@@ -33,7 +33,11 @@ inline const char kWarning[] = u8"警告";
 // The boxes of the clipboard read and of the matcher binding.
 inline const char kNoTextBox[] = u8"テキストデータがありません";
 inline const char kLoadFailedBox[] = u8"Bregexp.dllロードに失敗しました";
+inline const char kFunctionLoadFailedBox[] = u8"関数ロードに失敗しました";
 inline const char kSearchFailedBox[] = u8"検索に失敗しました";
+// The line after kSearchFailedBox when the tool refused a faulty match of the library.
+inline const char kMatchWithoutRecord[] = u8"ライブラリが返した一致に位置の記録がありません";
+inline const char kMatchOutsideRegion[] = u8"ライブラリが検索範囲の外にある一致を返しました";
 }  // namespace expected
 
 // A printf format of the texts above with its number filled in, as CP932 bytes.

@@ -135,18 +135,24 @@ INSTANTIATE_TEST_SUITE_P(Generate, GenerateTest, ::testing::ValuesIn(Cases()),
 #if QUELVANE_LIBRARY_STATE == 0
 // Memory running out at each of the command's large allocations: the clipboard's copy, the
 // WorkText, the growing list. The command ends with the box, holds nothing afterwards (the
-// clipboard is free for other programs, the library unloaded) and the next run works.
+// clipboard is free for other programs, the library unloaded) and the next run works. When the
+// list was growing, the edit box holds the declarations made before, already when the box shows.
 class OutOfMemoryTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(OutOfMemoryTest, GenerateEndsWithABoxAndTheToolGoesOn) {
   const size_t kLarge = 256 * 1024;
+  const std::string small = "int small(void)\r\n{\r\n}\r\n";
   const std::string header = "int big(char *p" + std::string(kLarge, ' ') + ")\r\n{\r\n}\r\n";
+  const bool listGrowing = GetParam() == 3;
+  const std::string output = listGrowing ? "extern int small(void);\r\n" : kEarlierList;
   DialogUnderTest dialog;
   dialog.SetOutput(kEarlierList);
-  PutClipboardText(header);
+  PutClipboardText(small + header);
 
   {
     MessageBoxWatcher watcher;
+    std::vector<std::string> outputWhileBoxShown;
+    watcher.whileShown = [&](const ObservedBox&) { outputWhileBoxShown.push_back(dialog.Output()); };
     FailLargeAllocation(kLarge, GetParam());
     dialog.Press(IDC_GENERATE);
     int seen = LargeAllocationsSeen();
@@ -156,7 +162,9 @@ TEST_P(OutOfMemoryTest, GenerateEndsWithABoxAndTheToolGoesOn) {
     EXPECT_EQ(watcher.boxes()[0].text, Cp932(expected::kOutOfMemory));
     EXPECT_EQ(watcher.boxes()[0].caption, Cp932(expected::kWarning));
     EXPECT_EQ(watcher.boxes()[0].owner, nullptr);
+    EXPECT_EQ(outputWhileBoxShown, std::vector<std::string>{output});
   }
+  EXPECT_EQ(dialog.Output(), output);
   EXPECT_EQ(dialog.Panel(), Cp932(expected::kOutOfMemory));
   EXPECT_EQ(GetModuleHandleA("Bregexp.dll"), nullptr);
   {

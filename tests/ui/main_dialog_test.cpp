@@ -9,6 +9,7 @@
 #include "clipboard_holder.h"
 #include "dialog_harness.h"
 #include "expected_texts.h"
+#include "extraction_texts.h"
 #include "failing_allocator.h"
 #include "main_dialog.h"
 #include "message_box_watcher.h"
@@ -49,6 +50,20 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{"OutOfMemory", kOutOfMemory, expected::kOutOfMemory, 42},
                       TextCase{"NoDialog", kBoxNoDialog, expected::kNoDialog, 34},
                       TextCase{"Warning", kCaptionWarning, expected::kWarning, 4}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The boxes of the extraction run.
+INSTANTIATE_TEST_SUITE_P(
+    Extraction, TextTest,
+    ::testing::Values(
+        TextCase{"Warning", kWarningCaption, expected::kWarning, 4},
+        TextCase{"LibraryLoadFailed", kLibraryLoadFailedText, expected::kLoadFailedBox, 31},
+        TextCase{"FunctionLoadFailed", kFunctionLoadFailedText, expected::kFunctionLoadFailedBox,
+                 24},
+        TextCase{"SearchFailed", kSearchFailedText, expected::kSearchFailedBox, 18},
+        TextCase{"MatchWithoutRecord", kMatchWithoutRecordText, expected::kMatchWithoutRecord, 46},
+        TextCase{"MatchOutsideRegion", kMatchOutsideRegionText, expected::kMatchOutsideRegion,
+                 46}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Dispatch: every message and command, notification codes included ----

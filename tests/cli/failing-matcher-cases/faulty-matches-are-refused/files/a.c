@@ -1,0 +1,1 @@
+ok() EMPTY ok()
