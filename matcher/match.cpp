@@ -133,6 +133,15 @@ enum EntryKind : uint32_t {
 
 constexpr uint32_t Tag(EntryKind kind, int pc) { return uint32_t(kind) | (uint32_t(pc) << 4); }
 
+// v = n copies of value. Every search of a program resets its scratch so, to the same sizes: the
+// common case is a plain loop over the few elements.
+template <class T>
+QUELVANE_INLINE void Reset(std::vector<T>& v, size_t n, const T& value) {
+  if (v.size() != n) v.assign(n, value);
+  else
+    for (T& x : v) x = value;
+}
+
 bool IsWordByte(unsigned b) {
   return (b >= '0' && b <= '9') || ((b | 0x20) >= 'a' && (b | 0x20) <= 'z') || b == '_';
 }
@@ -149,10 +158,10 @@ class Machine {
   Machine(const Program& program, const Byte* begin, const Byte* end, Scratch& scratch, uint64_t steps,
           size_t stackLimit)
       : prog_(program), begin_(begin), end_(end), s_(scratch), steps_(steps), stackLimit_(stackLimit) {
-    s_.captures.assign(2 * size_t(program.captures + 1), -1);
-    s_.counts.assign(size_t(program.loops), 0);
-    s_.iterationStarts.assign(size_t(program.loops), nullptr);
-    s_.memos.assign(size_t(program.memos), Memo());
+    Reset(s_.captures, 2 * size_t(program.captures + 1), intptr_t(-1));
+    Reset(s_.counts, size_t(program.loops), intptr_t(0));
+    Reset(s_.iterationStarts, size_t(program.loops), static_cast<const Byte*>(nullptr));
+    Reset(s_.memos, size_t(program.memos), Memo());
     if (s_.stack.size() < 64) s_.stack.resize(64);
   }
 
@@ -227,34 +236,30 @@ class Machine {
         }
 #endif
         const uint8_t* step = cls.step;
-        // Where blocks are cheap to try (few stop bytes), from the start; else past the first
-        // few units, which most repeats of such classes do not outrun.
-        const Byte* wide = cls.asciiStopCount >= 0 ? p : p + 16;
         bool allPairs = cls.negated && cls.pairs.empty();
-        while (p < limit) {
-          // Past the first few units, which most repeats do not outrun, many plain bytes at a
-          // time with one branch for all of them.
-          if (p >= wide) {
-            const Byte* skipped = SkipPlain(cls, p, limit);
-            // Where blocks do not pay (many stop bytes), unit by unit for a while.
-            if (skipped == p && cls.asciiStopCount < 0) wide = p + 16;
-            p = skipped;
-            if (p >= limit) break;
+        // Single-byte units one look-up each up to run, then many at a time with one branch for
+        // all of them (SkipPlain). Where blocks are cheap to try (few stop bytes) they start at
+        // once; else past the first sixteen bytes, which most repeats of such classes do not
+        // outrun, and again sixteen bytes after each stretch of blocks.
+        const Byte* run = cls.asciiStopCount >= 0 ? p : limit - p > 16 ? p + 16 : limit;
+        for (;;) {
+          while (p < run && step[*p] == 1) ++p;
+          if (p >= run) {  // at run, or just past it after a two-byte unit
+            if (p >= limit) return p;
+            p = SkipPlain(cls, p, limit);
+            run = limit - p > 16 ? p + 16 : limit;
+            continue;
           }
-          unsigned kind = step[*p];
-          if (kind == 1) {
-            ++p;
-          } else if (kind == 0) {
-            break;
-          } else if (p + 1 < end_ && IsTrailByte(p[1])) {
-            if (!allPairs && !cls.MatchesPair((unsigned(*p) << 8) | p[1])) break;
+          if (step[*p] == 0) return p;
+          // A lead byte: a two-byte unit, or a single byte if no trail byte follows.
+          if (p + 1 < end_ && IsTrailByte(p[1])) {
+            if (!allPairs && !cls.MatchesPair((unsigned(*p) << 8) | p[1])) return p;
             p += 2;
           } else {
-            if (!cls.single[*p]) break;
+            if (!cls.single[*p]) return p;
             ++p;
           }
         }
-        return p;
       }
       while (count != max && p < limit) {
         Byte b = *p;
