@@ -58,13 +58,11 @@ QUELVANE_SSE2 const Byte* SkipAsciiSse2(const CharClass& cls, const Byte* p, con
   return p;
 }
 
-// The lead bytes of a block, one bit each: 0x81-0x9F and 0xE0-0xFC.
+// The lead bytes of a block, one bit each. With bit 5 flipped, 0x81-0x9F and 0xE0-0xFC become
+// the one range 0xA1-0xDC, and no other byte lands there.
 QUELVANE_SSE2 inline unsigned LeadBytesSse2(__m128i block) {
-  const __m128i low = _mm_sub_epi8(block, _mm_set1_epi8(char(0x81)));   // 0x81-0x9F -> 0x00-0x1E
-  const __m128i high = _mm_sub_epi8(block, _mm_set1_epi8(char(0xE0)));  // 0xE0-0xFC -> 0x00-0x1C
-  __m128i lead = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(low, _mm_set1_epi8(0x1E)), low),
-                              _mm_cmpeq_epi8(_mm_min_epu8(high, _mm_set1_epi8(0x1C)), high));
-  return unsigned(_mm_movemask_epi8(lead));
+  __m128i shifted = _mm_sub_epi8(_mm_xor_si128(block, _mm_set1_epi8(0x20)), _mm_set1_epi8(char(0xA1)));
+  return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(shifted, _mm_set1_epi8(0x3B)), shifted)));
 }
 
 // Whether the byte at bit i of a block (whose first byte starts a unit) is the trail byte of
@@ -106,7 +104,7 @@ QUELVANE_SSE2 const Byte* PassUnitsSse2(const CharClass& cls, const Byte* p, con
     }
     // On from the block's end, or from its last byte when that is a lead byte that an odd run
     // ends: it begins a unit, perhaps with the next block's first byte.
-    p += 16 - (TrailsInBlock(leads, 16) ? 1 : 0);
+    p += (leads & 0x8000) && TrailsInBlock(leads, 16) ? 15 : 16;
   }
   return p;
 }
@@ -237,19 +235,14 @@ class Machine {
 #endif
         const uint8_t* step = cls.step;
         bool allPairs = cls.negated && cls.pairs.empty();
-        // Single-byte units one look-up each up to run, then many at a time with one branch for
-        // all of them (SkipPlain). Where blocks are cheap to try (few stop bytes) they start at
-        // once; else past the first sixteen bytes, which most repeats of such classes do not
-        // outrun, and again sixteen bytes after each stretch of blocks.
-        const Byte* run = cls.asciiStopCount >= 0 ? p : limit - p > 16 ? p + 16 : limit;
         for (;;) {
-          while (p < run && step[*p] == 1) ++p;
-          if (p >= run) {  // at run, or just past it after a two-byte unit
-            if (p >= limit) return p;
-            p = SkipPlain(cls, p, limit);
-            run = limit - p > 16 ? p + 16 : limit;
-            continue;
-          }
+          // Single-byte units four at a time with one branch for all of them, then one by one
+          // up to the first other byte; where the class has few stop bytes, sixteen at a time
+          // first.
+          if (cls.asciiStopCount >= 0) p = SkipPlain(cls, p, limit);
+          while (limit - p >= 4 && (step[p[0]] & step[p[1]] & step[p[2]] & step[p[3]]) == 1) p += 4;
+          while (p < limit && step[*p] == 1) ++p;
+          if (p >= limit) return p;
           if (step[*p] == 0) return p;
           // A lead byte: a two-byte unit, or a single byte if no trail byte follows.
           if (p + 1 < end_ && IsTrailByte(p[1])) {
