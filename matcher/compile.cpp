@@ -332,6 +332,18 @@ std::vector<int> Gates(const Program& program) {
   return gates;
 }
 
+// Whether the one-unit instruction in matches the single byte b (below 0x40, so a unit of its
+// own wherever it stands) and no other unit.
+bool MatchesOnly(const Program& program, const Inst& in, unsigned b) {
+  if (in.op == Op::kUnit) return in.unit == b && (!in.fold || (b | 0x20) == b);
+  if (in.op != Op::kClass) return false;
+  const CharClass& cls = program.classes[size_t(in.arg)];
+  if (cls.negated || !cls.pairs.empty()) return false;
+  for (unsigned other = 0; other < 256; ++other)
+    if (cls.HasByte(other) != (other == b)) return false;
+  return true;
+}
+
 }  // namespace
 
 int ByteSet::Count() const {
@@ -379,6 +391,7 @@ void Compile(const Regexp& regexp, Program& out) {
   if (out.insts[first].op == Op::kAssert) {
     if (out.insts[first].assertion == Assertion::kBeginText) out.anchor = Anchor::kText;
     if (out.insts[first].assertion == Assertion::kBeginLine) out.anchor = Anchor::kLineStart;
+    if (first == 0 && out.anchor != Anchor::kNone) out.entry = 1;
   }
   out.hasFirstBytes = FirstBytes(out, 0, out.firstBytes, 256);
 
@@ -388,7 +401,10 @@ void Compile(const Regexp& regexp, Program& out) {
     if (FirstBytes(out, in.x, follow, 16)) {
       in.follow = int(out.followSets.size());
       out.followSets.push_back(follow);
-      if (follow.Count() == 1 && follow.Single() < 0x40) in.followByte = follow.Single();
+      if (follow.Count() == 1 && follow.Single() < 0x40) {
+        in.followByte = follow.Single();
+        in.takesFollowByte = MatchesOnly(out, out.insts[size_t(in.x)], unsigned(in.followByte));
+      }
     }
   }
   out.prefix = Prefix(out);

@@ -165,6 +165,8 @@ struct Inst {
   int follow = -1;          // kRepeatUnit: index of the first-byte set of its continuation, or -1
   int followByte = -1;      // kRepeatUnit: the one byte the continuation starts with, when it is
                             // one byte below 0x40 (never a trail byte), or -1
+  bool takesFollowByte = false;  // kRepeatUnit: the continuation's first item is a unit that
+                                 // matches followByte alone, so a candidate found takes it along
 };
 
 // A set of bytes, for the first byte of a match or of a continuation.
@@ -195,6 +197,8 @@ struct Program {
   int loops = 0;                    // loop counters
   int memos = 0;                    // memo slots of kRepeatUnit instructions
   Anchor anchor = Anchor::kNone;
+  int entry = 0;                    // where a match attempt starts: past a leading ^ or \A, which
+                                    // holds at every start that Search tries for the anchor
   bool hasFirstBytes = false;       // firstBytes holds every byte that can start a match
   ByteSet firstBytes;
   // prefix[i]: the bytes that can stand i bytes after a match's start, for the first few bytes

@@ -360,7 +360,7 @@ SearchResult Machine::Run(const Byte* start) {
   intptr_t* caps = s_.captures.data();
   for (size_t i = 2; i < s_.captures.size(); ++i) caps[i] = -1;
   top_ = 0;
-  int pc = 0;
+  int pc = prog_.entry;
   const Byte* pos = start;
   for (;;) {
     if (steps_-- == 0) return SearchResult::kTooComplex;
@@ -429,6 +429,7 @@ SearchResult Machine::Run(const Byte* start) {
             return SearchResult::kTooComplex;
           pos = c;
           pc = in.x;
+          if (in.takesFollowByte) ++pos, ++pc;
           continue;
         }
         long count = 0;
@@ -525,6 +526,7 @@ SearchResult Machine::Run(const Byte* start) {
           e.pos = c;
           e.b = run;
           pc = rep.x, pos = c;
+          if (rep.takesFollowByte) ++pos, ++pc;
           break;
         }
         case kLazyRepeat: {
