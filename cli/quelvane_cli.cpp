@@ -4,7 +4,11 @@
 //
 // Exit status: 0 when at least one declaration was written, 1 when none was found, 2 when
 // anything failed (a usage error, an input that could not be read, a failed search, a failed
-// write). Every failure is reported on standard error with the name of what failed.
+// write). Every failure is reported on standard error with the name of what failed, quoted
+// where it holds anything that a terminal or a shell would take otherwise (quote_name.h).
+//
+// An input is taken up to the longest text the search takes (kLongestInput, 2 GiB less two
+// bytes); a longer one, or one without end, is refused as too large and the next input goes on.
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -22,6 +26,7 @@
 #include "bregexp.h"
 #include "extraction.h"
 #include "function_pattern.h"
+#include "quote_name.h"
 #include "read_input.h"
 
 #ifndef QUELVANE_VERSION
@@ -33,6 +38,10 @@ namespace {
 constexpr char kProgram[] = "quelvane-cli";
 constexpr char kStdinName[] = "(standard input)";
 constexpr char kStdoutName[] = "(standard output)";
+
+// Said of an input longer than kLongestInput.
+const std::string kTooLongText =
+    "too large: the search takes at most " + std::to_string(kLongestInput) + " bytes";
 
 constexpr int kExitFound = 0;
 constexpr int kExitNoneFound = 1;
@@ -83,8 +92,8 @@ bool ParseArguments(int argc, char** argv, Options& options) {
     } else if (argument == "--version") {
       options.version = true;
     } else {
-      std::fprintf(stderr, "%s: unknown option '%s'\nTry '%s --help' for more information.\n",
-                   kProgram, argument.c_str(), kProgram);
+      std::fprintf(stderr, "%s: unknown option %s\nTry '%s --help' for more information.\n",
+                   kProgram, QuotedAlways(argument).c_str(), kProgram);
       return false;
     }
   }
@@ -117,7 +126,7 @@ struct Outcome {
 // Reads one input, extracts its declarations and writes them out.
 void ProcessInput(const std::string& input, const Options& options, Outcome& outcome) {
   const bool isStdin = input == "-";
-  const std::string name = isStdin ? kStdinName : input;
+  const std::string name = isStdin ? kStdinName : QuotedName(input);
   std::FILE* stream = isStdin ? stdin : std::fopen(input.c_str(), "rb");
   if (!stream) {
     Report(name, std::string("cannot open: ") + std::strerror(errno));
@@ -126,15 +135,21 @@ void ProcessInput(const std::string& input, const Options& options, Outcome& out
   }
   InputText text;
   std::string error;
-  bool read = false;
+  std::string failure;
   try {
-    read = ReadWholeStream(stream, text, error);
+    switch (ReadWholeStream(stream, text, error)) {
+      case ReadResult::kRead: break;
+      case ReadResult::kTooLong: failure = kTooLongText; break;
+      case ReadResult::kFailed: failure = "cannot read: " + error; break;
+    }
   } catch (const std::bad_alloc&) {
-    error = "too large to hold in memory";
+    // On 32-bit Windows this comes long before the search's limit: 2 GiB of address space hold
+    // the gathered chunks and then their copy.
+    failure = "too large to hold in memory";
   }
   if (!isStdin) std::fclose(stream);
-  if (!read) {
-    Report(name, "cannot read: " + error);
+  if (!failure.empty()) {
+    Report(name, failure);
     outcome.failed = true;
     return;
   }

@@ -23,7 +23,6 @@ constexpr size_t kFirstChunk = 64 * 1024;
 constexpr size_t kLargestChunk = 1024 * 1024;
 // The two bytes behind the text: the loop's space and the NUL.
 constexpr size_t kRoom = 2;
-constexpr uint64_t kLongestText = SIZE_MAX - kRoom;
 
 struct Chunk {
   std::unique_ptr<char[]> bytes;  // capacity + kRoom bytes, so that a lone chunk is usable as is
@@ -48,32 +47,29 @@ std::string ReadFailure(int error) {
 
 }  // namespace
 
-bool ReadWholeStream(std::FILE* stream, InputText& text, std::string& error) {
+ReadResult ReadWholeStream(std::FILE* stream, InputText& text, std::string& error,
+                           size_t longest) {
   const int64_t fileSize = RegularFileSize(stream);
-  if (fileSize >= 0 && static_cast<uint64_t>(fileSize) >= kLongestText) {
-    error = "too large to hold in memory";
-    return false;
-  }
+  if (fileSize >= 0 && static_cast<uint64_t>(fileSize) > longest) return ReadResult::kTooLong;
   // One byte more than the file's size, so that the end of a file that did not change is seen
-  // within the first chunk.
+  // within the first chunk; one byte more than the longest, so that a longer input is seen.
+  const uint64_t mostToRead = static_cast<uint64_t>(longest) + 1;
   size_t capacity = fileSize >= 0 ? static_cast<size_t>(fileSize) + 1 : kFirstChunk;
   std::vector<Chunk> chunks;
   uint64_t total = 0;
   for (;;) {
+    capacity = static_cast<size_t>(std::min<uint64_t>(capacity, mostToRead - total));
     Chunk chunk{std::unique_ptr<char[]>(new char[capacity + kRoom]), 0};
     errno = 0;
     chunk.used = std::fread(chunk.bytes.get(), 1, capacity, stream);
     total += chunk.used;
     const bool full = chunk.used == capacity;
     chunks.push_back(std::move(chunk));
-    if (total >= kLongestText) {
-      error = "too large to hold in memory";
-      return false;
-    }
+    if (total > longest) return ReadResult::kTooLong;
     if (!full) {
       if (std::ferror(stream)) {
         error = ReadFailure(errno);
-        return false;
+        return ReadResult::kFailed;
       }
       break;
     }
@@ -96,5 +92,5 @@ bool ReadWholeStream(std::FILE* stream, InputText& text, std::string& error) {
   text.length = length;
   text.bytes[length] = '\0';
   text.bytes[length + 1] = '\0';
-  return true;
+  return ReadResult::kRead;
 }

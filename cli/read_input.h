@@ -6,15 +6,28 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
+
+// The longest input the search takes: BMatch refuses a subject longer than INT32_MAX bytes, and
+// the run appends one space to the text.
+constexpr size_t kLongestInput = INT32_MAX - 1;
 
 struct InputText {
   std::unique_ptr<char[]> bytes;  // length bytes of text, then two zero bytes
   size_t length = 0;
 };
 
-// Reads stream to its end into text. Returns false with the reason in error when a read fails
-// or the input cannot be held in memory. Throws std::bad_alloc when memory runs out on the way.
-bool ReadWholeStream(std::FILE* stream, InputText& text, std::string& error);
+enum class ReadResult {
+  kRead,
+  kTooLong,  // more than `longest` bytes: reading stopped there, nothing is kept
+  kFailed,   // a read failed; the reason is in error
+};
+
+// Reads stream to its end into text, but never more than longest + 1 bytes, so that an input
+// without end (a pipe that is never closed, /dev/zero) is refused rather than eating the memory.
+// Throws std::bad_alloc when memory runs out on the way.
+ReadResult ReadWholeStream(std::FILE* stream, InputText& text, std::string& error,
+                           size_t longest = kLongestInput);

@@ -29,7 +29,8 @@ endif()
 #                    [PROPERTIES prop value ...] [PREFIX prefix/])
 # One GoogleTest program; every TEST in it becomes a CTest test named <platform>/<Suite>.<Test>
 # (<platform>/<prefix>/<Suite>.<Test> for a second program built from the same tests).
-# RESOURCE_LOCK serialises tests that share a Wine desktop resource such as the clipboard.
+# RESOURCE_LOCK serialises tests that share a Wine desktop resource such as the clipboard, or a
+# folder; it may name several.
 function(quelvane_add_gtest name)
   cmake_parse_arguments(T "" "PREFIX" "SOURCES;LIBS;LABELS;RESOURCE_LOCK;PROPERTIES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -38,7 +39,8 @@ function(quelvane_add_gtest name)
   if(T_LABELS)
     list(APPEND props LABELS "${T_LABELS}")
   endif()
-  if(T_RESOURCE_LOCK)
+  list(LENGTH T_RESOURCE_LOCK lock_count)
+  if(lock_count EQUAL 1)
     list(APPEND props RESOURCE_LOCK "${T_RESOURCE_LOCK}")
   endif()
   gtest_discover_tests(${name}
@@ -46,4 +48,14 @@ function(quelvane_add_gtest name)
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 120
     PROPERTIES ${props} ${T_PROPERTIES})
+  if(lock_count GREATER 1)
+    # gtest_discover_tests flattens a list-valued property into further names, so several locks
+    # are set by a script of their own, which CTest runs after the discovered tests are known.
+    set(lock_script ${CMAKE_CURRENT_BINARY_DIR}/${name}_locks.cmake)
+    file(WRITE ${lock_script}
+         "if(${name}_TESTS)\n"
+         "  set_tests_properties(\${${name}_TESTS} PROPERTIES RESOURCE_LOCK \"${T_RESOURCE_LOCK}\")\n"
+         "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${lock_script})
+  endif()
 endfunction()

@@ -1,11 +1,7 @@
 // The tool's extraction run: binds Bregexp.dll for this one run, hands its two entry points to
 // the extraction loop, and puts the list into the dialog's edit box once, when the run ends.
 //
-// The library is looked for beside the program and in the system folder only
-// (LOAD_LIBRARY_SEARCH_DEFAULT_DIRS): a bare LoadLibraryA would also search the current
-// directory and PATH, so a stray Bregexp.dll in whatever folder the user works in would run
-// inside the tool. SetDllDirectoryA("") is no substitute: under Wine it leaves the current
-// directory in the search.
+// The library is looked for only in the folders that library_search.h names.
 //
 // Nothing is held while a box is shown: every box comes after the library is unloaded.
 #include "prototype_extraction.h"
@@ -13,11 +9,10 @@
 #include <string>
 
 #include "extraction_texts.h"
+#include "library_search.h"
 #include "resource.h"
 
 namespace {
-
-constexpr char kLibraryName[] = "Bregexp.dll";
 
 void ShowWarning(const char* text) { MessageBoxA(nullptr, text, kWarningCaption, MB_OK); }
 
@@ -43,7 +38,7 @@ class LoadedLibrary {
 }  // namespace
 
 int ExtractPrototypes(WorkText text, const char* pattern, HWND dialog) {
-  LoadedLibrary library(LoadLibraryExA(kLibraryName, nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS));
+  LoadedLibrary library(LoadMatcherLibrary());
   if (!library.get()) {
     ShowWarning(kLibraryLoadFailedText);
     return 0;

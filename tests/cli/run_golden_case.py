@@ -3,14 +3,21 @@
 
 A case is a folder:
   args           the arguments, one per line (absent: none)
+  args0          instead of args: the arguments as bytes, each ended by a NUL, for arguments
+                 that hold line feeds or other control characters
   stdin          the bytes fed to standard input (absent: empty input)
+  stdin-from     instead of stdin: the path of a file or device read as standard input
+                 (/dev/zero: an input without end)
   files/         copied into a fresh working folder, in which the program runs
+  sparse         lines "NAME SIZE": files of that size made in the working folder without
+                 writing their bytes (a file of 2 GiB costs nothing)
   stdout-to      "/dev/full" or "closed-pipe": where standard output goes instead of a pipe
                  that is read (standard output is then not compared)
   expect.stdout  the exact bytes of standard output (absent: empty)
   expect.stderr  the exact bytes of standard error (absent: empty)
   expect.exit    the exit status
   wine           present when the Windows build runs the case too
+  wine-only      present when only the Windows build runs the case
 
 Usage: run_golden_case.py [--emulator PROGRAM] CLI CASE_FOLDER
 """
@@ -51,17 +58,26 @@ def without_emulator_notes(stderr):
 
 
 def run(cli, case, emulator):
-    args_text = read(os.path.join(case, "args")).decode("utf-8")
-    args = args_text.splitlines()
+    if os.path.exists(os.path.join(case, "args0")):
+        args = read(os.path.join(case, "args0")).split(b"\0")[:-1]
+    else:
+        args = read(os.path.join(case, "args")).decode("utf-8").splitlines()
     stdin = read(os.path.join(case, "stdin"))
+    stdin_from = read(os.path.join(case, "stdin-from")).decode().strip()
     stdout_to = read(os.path.join(case, "stdout-to")).decode().strip()
     expected_exit = int(read(os.path.join(case, "expect.exit")).decode().strip())
     command = ([os.path.abspath(emulator)] if emulator else []) + [cli] + args
+    if any(isinstance(a, bytes) for a in args):
+        command = [os.fsencode(c) for c in command]
 
     with tempfile.TemporaryDirectory(prefix="quelvane-cli-case-") as work:
         files = os.path.join(case, "files")
         if os.path.isdir(files):
             shutil.copytree(files, work, dirs_exist_ok=True)
+        for line in read(os.path.join(case, "sparse")).decode().splitlines():
+            sparse_name, size = line.rsplit(" ", 1)
+            with open(os.path.join(work, sparse_name), "wb") as f:
+                f.truncate(int(size))
         read_end = None
         if stdout_to == "/dev/full":
             stdout = open("/dev/full", "wb")
@@ -70,10 +86,17 @@ def run(cli, case, emulator):
             os.close(read_end)  # every write of the program now meets a closed pipe
         else:
             stdout = subprocess.PIPE
+        stdin_file = open(stdin_from, "rb") if stdin_from else None
         try:
-            completed = subprocess.run(command, cwd=work, input=stdin, stdout=stdout,
-                                       stderr=subprocess.PIPE, timeout=120)
+            if stdin_file:
+                completed = subprocess.run(command, cwd=work, stdin=stdin_file, stdout=stdout,
+                                           stderr=subprocess.PIPE, timeout=120)
+            else:
+                completed = subprocess.run(command, cwd=work, input=stdin, stdout=stdout,
+                                           stderr=subprocess.PIPE, timeout=120)
         finally:
+            if stdin_file:
+                stdin_file.close()
             if stdout_to == "/dev/full":
                 stdout.close()
             elif stdout_to == "closed-pipe":
@@ -93,7 +116,9 @@ def run(cli, case, emulator):
 
     name = os.path.basename(os.path.normpath(case))
     if failures:
-        print(f"FAIL {name}: quelvane-cli {' '.join(args)}"
+        shown = " ".join(repr(a) if isinstance(a, bytes) else a for a in args)
+        print(f"FAIL {name}: quelvane-cli {shown}"
+              + (f" < {stdin_from}" if stdin_from else "")
               + (f" < stdin ({len(stdin)} bytes)" if stdin else ""))
         for failure in failures:
             print(failure)

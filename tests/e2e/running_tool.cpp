@@ -1,8 +1,10 @@
-// See running_tool.h. The tool is QUELVANE_EXE, the built program beside its Bregexp.dll.
+// See running_tool.h. The tool is QUELVANE_EXE, the built program beside its Bregexp.dll, unless
+// the starter names another.
 #include "running_tool.h"
 
 #include <vector>
 
+#include "process_memory.h"
 #include "resource.h"
 
 namespace {
@@ -57,8 +59,14 @@ HWND FindWindowOf(DWORD process, HWND except, bool wantBox) {
 
 }  // namespace
 
-RunningTool::RunningTool(const std::string& arguments, int showCommand) {
-  std::string commandLine = std::string("\"") + QUELVANE_EXE + "\"";
+#ifdef QUELVANE_EXE
+RunningTool::RunningTool(const std::string& arguments, int showCommand)
+    : RunningTool(QUELVANE_EXE, "", arguments, showCommand) {}
+#endif
+
+RunningTool::RunningTool(const std::string& exe, const std::string& currentDirectory,
+                         const std::string& arguments, int showCommand) {
+  std::string commandLine = "\"" + exe + "\"";
   if (!arguments.empty()) commandLine += " " + arguments;
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
@@ -66,8 +74,9 @@ RunningTool::RunningTool(const std::string& arguments, int showCommand) {
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = static_cast<WORD>(showCommand);
   }
-  if (!CreateProcessA(QUELVANE_EXE, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                      nullptr, &startup, &process_))
+  if (!CreateProcessA(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      currentDirectory.empty() ? nullptr : currentDirectory.c_str(), &startup,
+                      &process_))
     return;
   DWORD id = process_.dwProcessId;
   WaitUntil([&] { return (dialog_ = FindWindowOf(id, nullptr, false)) != nullptr; });
@@ -133,3 +142,5 @@ long RunningTool::WaitForExit() {
   GetExitCodeProcess(process_.hProcess, &code);
   return static_cast<long>(code);
 }
+
+size_t RunningTool::WorkingSet() const { return WorkingSetBytes(process_.hProcess); }

@@ -17,6 +17,9 @@ class RunningTool {
  public:
   // showCommand < 0: started without a show command of the starter's own.
   explicit RunningTool(const std::string& arguments = "", int showCommand = -1);
+  // The program at exe (an ANSI path), started in currentDirectory (empty: the starter's own).
+  RunningTool(const std::string& exe, const std::string& currentDirectory,
+              const std::string& arguments, int showCommand = -1);
   ~RunningTool();
   RunningTool(const RunningTool&) = delete;
   RunningTool& operator=(const RunningTool&) = delete;
@@ -54,6 +57,9 @@ class RunningTool {
 
   // Waits for the process to end; its exit code, or -1 when it did not end in time.
   long WaitForExit();
+
+  // The tool process's working set in bytes, as the task manager shows it (0 if unreadable).
+  size_t WorkingSet() const;
 
  private:
   HWND FindBox() const;

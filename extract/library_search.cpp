@@ -1,0 +1,84 @@
+// See library_search.h. The loader itself searches the program's folder and the system folder
+// (LOAD_LIBRARY_SEARCH_DEFAULT_DIRS); SetDllDirectoryA("") is no substitute, since under Wine it
+// leaves the current directory in the search. Everything else is loaded by its full path.
+//
+// Paths are handled as UTF-16: a program folder such as C:\ツール 表示\ holds CP932 characters
+// whose second byte is 0x5C, the backslash, and an ANSI path cut at its last 0x5C would be cut
+// in the middle of 表.
+#include "library_search.h"
+
+#include <string>
+
+namespace {
+
+constexpr wchar_t kLibraryName[] = L"Bregexp.dll";
+// Windows allows no longer path, long-path prefix included.
+constexpr size_t kLongestPath = 32768;
+
+// The running program's folder, or an empty string when the system cannot say.
+std::wstring ProgramFolder() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0) return {};
+    if (length < path.size()) {  // else the name was cut to fit
+      path.resize(length);
+      break;
+    }
+    if (path.size() >= kLongestPath) return {};
+    path.resize(path.size() * 2);
+  }
+  size_t last = path.find_last_of(L'\\');
+  return last == std::wstring::npos ? std::wstring() : path.substr(0, last);
+}
+
+// A folder that one of the GetXxxDirectoryW functions names, or an empty string.
+std::wstring NamedFolder(UINT(WINAPI* get)(LPWSTR, UINT)) {
+  std::wstring folder(MAX_PATH, L'\0');
+  for (;;) {
+    UINT length = get(folder.data(), static_cast<UINT>(folder.size()));
+    if (length == 0 || length >= kLongestPath) return {};
+    if (length < folder.size()) {
+      folder.resize(length);
+      return folder;
+    }
+    folder.resize(length);  // the size it needs, its NUL included
+  }
+}
+
+// The library's full path in folder, or an empty string for no folder.
+std::wstring LibraryIn(std::wstring folder) {
+  if (folder.empty()) return folder;
+  if (folder.back() != L'\\') folder += L'\\';  // "C:\" already ends in one
+  return folder + kLibraryName;
+}
+
+// The shared Windows folder. GetWindowsDirectoryW may name a private folder of the user's on a
+// terminal server, where the user can write; this one only administrators can.
+std::wstring WindowsFolderLibrary() { return LibraryIn(NamedFolder(GetSystemWindowsDirectoryW)); }
+
+}  // namespace
+
+HMODULE LoadMatcherLibrary(LoadLibraryExWFunction load) {
+  if (HMODULE module = load(kLibraryName, nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS)) return module;
+
+  if (GetLastError() != ERROR_INVALID_PARAMETER) {
+    // The library's own imports are looked for beside it and in the system folder only.
+    std::wstring path = WindowsFolderLibrary();
+    if (path.empty()) return nullptr;
+    return load(path.c_str(), nullptr,
+                LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+  }
+
+  // A loader that predates the search flags (Vista, or 7 without its update for them): the
+  // same folders in the same order, each by full path. The library's imports are then looked for
+  // beside it first.
+  const std::wstring candidates[] = {LibraryIn(ProgramFolder()),
+                                     LibraryIn(NamedFolder(GetSystemDirectoryW)),
+                                     WindowsFolderLibrary()};
+  for (const std::wstring& path : candidates) {
+    if (path.empty()) continue;
+    if (HMODULE module = load(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH)) return module;
+  }
+  return nullptr;
+}

@@ -1,0 +1,14 @@
+// Where the tool finds Bregexp.dll: beside the program, in the system folder or in the Windows
+// folder, and nowhere else. A bare LoadLibrary would also search the current directory and the
+// folders on PATH, so a stray Bregexp.dll in whatever folder the user works in would run inside
+// the tool; the Windows folder is kept because users have long put shared libraries of this kind
+// there, and only administrators can write to it.
+#pragma once
+
+#include <windows.h>
+
+// The loader's LoadLibraryExW, or a test's stand-in for it.
+using LoadLibraryExWFunction = HMODULE(WINAPI*)(LPCWSTR name, HANDLE file, DWORD flags);
+
+// Loads Bregexp.dll from the first of those folders that has one, or returns null.
+HMODULE LoadMatcherLibrary(LoadLibraryExWFunction load = LoadLibraryExW);

@@ -1,0 +1,45 @@
+// What a process holds, for the tests that check that repeating something does not make it grow:
+// its working set (what the system's task manager shows, readable for another process too), and
+// for the calling process the bytes in use on all of its heaps and its TLS slots.
+//
+// Under Wine a process's private bytes read as 0, and the working set only counts pages once they
+// are touched, so the heap is the exact measure of what was allocated and never freed.
+#pragma once
+
+#include <windows.h>
+#include <psapi.h>
+
+#include <cstddef>
+
+inline size_t WorkingSetBytes(HANDLE process) {
+  PROCESS_MEMORY_COUNTERS counters = {};
+  counters.cb = sizeof counters;
+  if (!GetProcessMemoryInfo(process, &counters, sizeof counters)) return 0;
+  return counters.WorkingSetSize;
+}
+
+// The sum of the blocks in use on every heap of the calling process: the process heap, and the
+// C runtime's heap that malloc takes from.
+inline size_t HeapBytesInUse() {
+  HANDLE heaps[256];
+  DWORD count = GetProcessHeaps(256, heaps);
+  if (count > 256) count = 256;
+  size_t total = 0;
+  for (DWORD i = 0; i < count; ++i) {
+    if (!HeapLock(heaps[i])) continue;
+    PROCESS_HEAP_ENTRY entry = {};
+    while (HeapWalk(heaps[i], &entry)) {
+      if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) total += entry.cbData;
+    }
+    HeapUnlock(heaps[i]);
+  }
+  return total;
+}
+
+// The lowest TLS slot that is free: it moves up by one with every slot that is taken and never
+// given back.
+inline DWORD FirstFreeTlsSlot() {
+  DWORD slot = TlsAlloc();
+  if (slot != TLS_OUT_OF_INDEXES) TlsFree(slot);
+  return slot;
+}
