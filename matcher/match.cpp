@@ -405,8 +405,15 @@ SearchResult Machine::Run(const Byte* start) {
           Memo* memo = in.arg >= 0 ? &s_.memos[in.arg] : nullptr;
           if (memo && memo->failFrom && memo->failFrom <= pos && pos <= memo->stretchEnd) goto fail;
           long count = 0;
-          const Byte* lowest = in.min == 0 ? pos : Scan(unit, pos, in.min, nullptr, count);
-          if (count < in.min) goto fail;
+          const Byte* lowest = pos;
+          if (in.min == 1) {  // the common +: one unit, without a counting scan
+            int length;
+            if (!UnitMatches(unit, pos, length)) goto fail;
+            lowest += length, count = 1;
+          } else if (in.min > 1) {
+            lowest = Scan(unit, pos, in.min, nullptr, count);
+            if (count < in.min) goto fail;
+          }
           // The scan stops where an earlier failure is known to stretch from.
           const Byte* stop = memo && memo->failFrom && memo->failFrom >= lowest ? memo->failFrom : nullptr;
           const Byte* p = Scan(unit, lowest, in.max, stop, count);
