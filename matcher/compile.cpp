@@ -5,6 +5,8 @@
 // (kLoopStart/kLoopTest/kLoopEnd) so that {n,m} never multiplies the program. Besides the
 // instructions, the compiler works out where a match can start (an anchor, the possible first
 // bytes) and, for each repeat of one unit, the bytes its continuation can start with.
+#include <cstring>
+
 #include "engine.h"
 
 namespace matcher {
@@ -371,13 +373,15 @@ void Compile(const Regexp& regexp, Program& out) {
       cls.step[b] = IsLeadByte(uint8_t(b)) ? 2 : cls.single[b] ? 1 : 0;
     }
     int stops = 0;
+    uint8_t stopBytes[4] = {};
     for (unsigned b = 0; b < 0x80 && stops <= 4; ++b) {
       if (cls.step[b] != 0) continue;
-      if (stops < 4) cls.asciiStops[stops] = uint8_t(b);
+      if (stops < 4) stopBytes[stops] = uint8_t(b);
       ++stops;
     }
     cls.asciiStopCount = stops <= 4 ? stops : -1;
-    for (int i = stops; i < 4 && stops <= 4; ++i) cls.asciiStops[i] = stops ? cls.asciiStops[0] : 0x80;
+    for (int i = stops; i < 4 && stops <= 4; ++i) stopBytes[i] = stops ? stopBytes[0] : 0x80;
+    for (int i = 0; i < 4; ++i) std::memset(cls.asciiStops[i], stopBytes[i], sizeof cls.asciiStops[i]);
     cls.passesHigh = cls.negated && cls.pairs.empty();
     for (unsigned b = 0x80; b < 256; ++b) cls.passesHigh = cls.passesHigh && cls.single[b];
   }

@@ -62,9 +62,10 @@ struct CharClass {
   // lead byte, whose unit depends on the next byte.
   uint8_t step[256] = {};
   // The ASCII bytes that end a scan, when there are at most four of them (count, else -1), so
-  // that blocks of plain ASCII can be passed sixteen at a time; filled in by Compile.
+  // that blocks of plain ASCII can be passed sixteen at a time: each one sixteen times, to be
+  // compared with a block as it stands; filled in by Compile.
   int asciiStopCount = -1;
-  uint8_t asciiStops[4] = {};
+  uint8_t asciiStops[4][16] = {};
   // Every unit that starts with a byte above 0x7F is in the set, two-byte or not, so that a scan
   // can pass them by blocks; filled in by Compile.
   bool passesHigh = false;

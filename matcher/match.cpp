@@ -38,20 +38,22 @@ using Byte = unsigned char;
 // Whether searches take the SSE2 scans: set as the library is loaded, and by ForcePlainScans.
 bool g_useSse2 = ProcessorHasSse2();
 
+// The bytes of a block that are one of the class's few ASCII stop bytes, as a vector of 0xFF
+// and 0 bytes. Unused stop slots repeat a used one (or hold 0x80).
+QUELVANE_SSE2 inline __m128i StopBytesSse2(const CharClass& cls, __m128i block) {
+  const __m128i* stops = reinterpret_cast<const __m128i*>(cls.asciiStops);
+  return _mm_or_si128(
+      _mm_or_si128(_mm_cmpeq_epi8(block, _mm_loadu_si128(stops)), _mm_cmpeq_epi8(block, _mm_loadu_si128(stops + 1))),
+      _mm_or_si128(_mm_cmpeq_epi8(block, _mm_loadu_si128(stops + 2)), _mm_cmpeq_epi8(block, _mm_loadu_si128(stops + 3))));
+}
+
 // The first byte from p on that is one of the class's few ASCII stop bytes or above 0x7F, or
 // where fewer than sixteen bytes are left before limit: up to there every byte is a unit of the
-// class by itself. Unused stop slots repeat a used one (or hold 0x80, which the sign bit already
-// marks).
+// class by itself.
 QUELVANE_SSE2 const Byte* SkipAsciiSse2(const CharClass& cls, const Byte* p, const Byte* limit) {
-  const __m128i stop0 = _mm_set1_epi8(char(cls.asciiStops[0]));
-  const __m128i stop1 = _mm_set1_epi8(char(cls.asciiStops[1]));
-  const __m128i stop2 = _mm_set1_epi8(char(cls.asciiStops[2]));
-  const __m128i stop3 = _mm_set1_epi8(char(cls.asciiStops[3]));
   while (limit - p >= 16) {
     __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    __m128i hit = _mm_or_si128(_mm_or_si128(block, _mm_cmpeq_epi8(block, stop0)),  // sign bit: above 0x7F
-                               _mm_or_si128(_mm_cmpeq_epi8(block, stop1),
-                                            _mm_or_si128(_mm_cmpeq_epi8(block, stop2), _mm_cmpeq_epi8(block, stop3))));
+    __m128i hit = _mm_or_si128(block, StopBytesSse2(cls, block));  // the sign bit: above 0x7F
     if (unsigned mask = unsigned(_mm_movemask_epi8(hit))) return p + __builtin_ctz(mask);
     p += 16;
   }
@@ -85,15 +87,9 @@ QUELVANE_SSE2 const Byte* PassUnitsSse2(const CharClass& cls, const Byte* p, con
     stopped = true;
     return limit;
   }
-  const __m128i stop0 = _mm_set1_epi8(char(cls.asciiStops[0]));
-  const __m128i stop1 = _mm_set1_epi8(char(cls.asciiStops[1]));
-  const __m128i stop2 = _mm_set1_epi8(char(cls.asciiStops[2]));
-  const __m128i stop3 = _mm_set1_epi8(char(cls.asciiStops[3]));
   while (limit - p >= 16) {
     __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    unsigned stops = unsigned(_mm_movemask_epi8(
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, stop0), _mm_cmpeq_epi8(block, stop1)),
-                     _mm_or_si128(_mm_cmpeq_epi8(block, stop2), _mm_cmpeq_epi8(block, stop3)))));
+    unsigned stops = unsigned(_mm_movemask_epi8(StopBytesSse2(cls, block)));
     unsigned leads = LeadBytesSse2(block);
     for (; stops; stops &= stops - 1) {
       int i = __builtin_ctz(stops);
