@@ -157,6 +157,7 @@ class Machine {
     Reset(s_.iterationStarts, size_t(program.loops), static_cast<const Byte*>(nullptr));
     Reset(s_.memos, size_t(program.memos), Memo());
     if (s_.stack.size() < 64) s_.stack.resize(64);
+    stackSize_ = s_.stack.size();
   }
 
   // Tries one start; on a match the spans are in s_.captures.
@@ -164,9 +165,10 @@ class Machine {
 
  private:
   bool Push(EntryKind kind, int pc, const Byte* pos, int32_t a, intptr_t b) {
-    if (top_ == s_.stack.size()) {
+    if (top_ == stackSize_) {
       if (top_ >= stackLimit_) return false;
       s_.stack.resize(std::min(stackLimit_, top_ * 2));
+      stackSize_ = s_.stack.size();
     }
     s_.stack[top_++] = Entry{Tag(kind, pc), a, pos, b};
     return true;
@@ -348,6 +350,7 @@ class Machine {
   Scratch& s_;
   uint64_t steps_;
   size_t stackLimit_;
+  size_t stackSize_ = 0;  // s_.stack.size(), kept here: a vector of 24-byte entries divides for it
   size_t top_ = 0;
 };
 
