@@ -55,7 +55,7 @@ enum Flags : unsigned {
 // A set of units: single-byte units by a bitmap, two-byte units by ranges of their codes.
 struct CharClass {
   uint32_t bytes[8] = {};                                  // single-byte units in the set
-  std::vector<std::pair<uint16_t, uint16_t>> pairs;        // two-byte ranges, inclusive
+  std::vector<std::pair<uint16_t, uint16_t>> pairs;        // two-byte ranges, inclusive, sorted and apart
   bool negated = false;                                    // matches the units NOT in the set
   bool single[256] = {};                                   // MatchesByte, filled in by Compile
   // For a scan, filled in by Compile: 0 the byte ends it, 1 it is a unit of the set, 2 it is a
@@ -218,8 +218,8 @@ struct Program {
 // Compiles a parsed pattern. Never fails for a tree that Parse made.
 void Compile(const Regexp& regexp, Program& out);
 
-// Limits of one search. Steps count instructions executed and units scanned by repeats; the
-// stack counts backtracking entries.
+// Limits of one search. Steps count instructions executed, bytes scanned by repeats and every
+// other walk over the subject that no constant bounds; the stack counts backtracking entries.
 struct Budget {
   uint64_t steps = 0;   // 0: the default for the subject's length
   size_t stackEntries = size_t(4) << 20;

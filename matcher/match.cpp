@@ -15,6 +15,14 @@
 // once, and one that reaches it skips it; where every match must reach such a repeat through
 // units it takes itself (Program::gates), whole starts inside the stretch are skipped. This keeps
 // the function pattern linear on text where a ")" is never reachable.
+//
+// The budget: every piece of work whose amount depends on the subject or the pattern is either
+// bounded by a small constant per step or paid from the same count of steps that ends a search
+// in kTooComplex, so that a search ends, with an answer or with the error, in time linear in
+// (subject x pattern) at most. Repeats pay for the bytes they scan, and stepping back from a
+// repeat's end walks only bytes its scan paid for; a walk back to find how a run of lead bytes
+// pairs up is paid for by the byte; a start costs nothing per group. Whatever is added here must
+// keep to this.
 #include <algorithm>
 #include <cstring>
 
@@ -278,19 +286,35 @@ class Machine {
     return p;
   }
 
-  bool WordBefore(const Byte* p) const {
-    if (p == begin_) return false;
-    // A byte that could trail belongs to a two-byte unit when an odd run of lead bytes
-    // stands right before it; two-byte units are never word characters.
-    if (p - 1 > begin_ && IsTrailByte(p[-1]) && (LeadRunBefore(begin_, p - 1) & 1)) return false;
-    return IsWordByte(p[-1]);
+  // Whether the unit that ends at p, a unit boundary, is a word character. Two-byte units never
+  // are, so only a word byte that could trail a lead byte before it needs a look further back.
+  bool WordBefore(const Byte* p) {
+    if (p == begin_ || !IsWordByte(p[-1])) return false;
+    return !(p - 2 >= begin_ && IsTrailByte(p[-1]) && IsLeadByte(p[-2]) && UnitStartsAt(p - 2));
+  }
+
+  // Whether a unit starts at q, a lead byte: whether an even number of lead bytes stands between
+  // q and the unit boundary below it. The stretch of lead bytes looked at last is kept, so that
+  // questions about the same run (a start walking through it, a repeat giving it back unit by
+  // unit) are answered at once; anything else is found by a walk back, which stops at the start
+  // of this attempt (a unit boundary) or where the kept stretch ends, and is paid from the budget.
+  bool UnitStartsAt(const Byte* q) {
+    if (q < leads_.from || q >= leads_.to) {
+      const Byte* floor = start_ <= q ? start_ : begin_;
+      const Byte* r = q;
+      while (r > floor && r != leads_.to && IsLeadByte(r[-1])) --r;
+      Charge(uint64_t(q - r));
+      if (r != leads_.to) leads_.from = r;
+      leads_.to = q + 1;
+    }
+    return ((q - leads_.from) & 1) == 0;
   }
   bool WordAt(const Byte* p) const {
     if (p >= end_) return false;
     return UnitLength(p, end_) == 1 && IsWordByte(*p);
   }
 
-  bool Check(Assertion assertion, const Byte* p) const {
+  bool Check(Assertion assertion, const Byte* p) {
     switch (assertion) {
       case Assertion::kBeginText: return p == begin_;
       case Assertion::kBeginLine: return p == begin_ || (p < end_ && p[-1] == '\n');
@@ -303,7 +327,8 @@ class Machine {
     return false;
   }
 
-  // The unit boundary before p (p > lo, lo a boundary); run caches the lead run before p - 1.
+  // The unit boundary before p (p > lo, lo a boundary); run caches the lead run before p - 1,
+  // so that a repeat giving back a run of lead bytes unit by unit walks over it once.
   const Byte* Previous(const Byte* lo, const Byte* p, intptr_t& run) const {
     // Most often the byte before cannot trail, or no lead byte stands before it: one byte back.
     if (run < 0 && (p - 1 == lo || !IsTrailByte(p[-1]) || !IsLeadByte(p[-2]))) return p - 1;
@@ -344,6 +369,38 @@ class Machine {
     }
   }
 
+  // The end of the units a repeat must take at least from p, or null when fewer stand there;
+  // count gets their number. From any unit boundary between p and where they ran out the same
+  // units run out sooner, so that stretch is kept and entering the repeat in it fails at once:
+  // starts walking through a stretch too short for the repeat do not each take it again.
+  const Byte* Minimum(int pc, const Byte* p, long& count) {
+    const Inst& in = prog_.insts[size_t(pc)];
+    if (in.min == 0) return p;
+    if (in.min == 1) {  // the common +: one unit, without a counting scan
+      int length;
+      if (!UnitMatches(prog_.insts[size_t(pc) + 1], p, length)) return nullptr;
+      count = 1;
+      return p + length;
+    }
+    if (pc == short_.pc && short_.from <= p && p <= short_.to) return nullptr;
+    const Byte* q = Scan(prog_.insts[size_t(pc) + 1], p, in.min, nullptr, count);
+    if (count == in.min) return q;  // paid for with the rest of the repeat's units
+    Charge(uint64_t(q - p));
+    short_ = ShortStretch{pc, p, q};
+    return nullptr;
+  }
+
+  // Takes work from the budget; once it is spent, the next step ends the search.
+  void Charge(uint64_t work) { steps_ = steps_ > work ? steps_ - work : 0; }
+
+  // A stretch of lead bytes whose unit boundaries are known: from, a unit boundary, and every
+  // byte up to to (not included) a lead byte, so the boundaries in it stand an even distance
+  // from from. Boundaries belong to the subject, so what is known holds for the whole search.
+  struct LeadStretch {
+    const Byte* from = nullptr;
+    const Byte* to = nullptr;
+  };
+
   const Program& prog_;
   const Byte* begin_;
   const Byte* end_;
@@ -352,12 +409,23 @@ class Machine {
   size_t stackLimit_;
   size_t stackSize_ = 0;  // s_.stack.size(), kept here: a vector of 24-byte entries divides for it
   size_t top_ = 0;
+  const Byte* start_ = nullptr;  // the start being tried, a unit boundary
+  LeadStretch leads_{begin_, begin_};
+  // The repeat (instruction pc) that, entered anywhere from from to to, cannot take its minimum.
+  struct ShortStretch {
+    int pc = -1;
+    const Byte* from = nullptr;
+    const Byte* to = nullptr;
+  } short_;
 };
 
 SearchResult Machine::Run(const Byte* start) {
   const Inst* insts = prog_.insts.data();
   intptr_t* caps = s_.captures.data();
-  for (size_t i = 2; i < s_.captures.size(); ++i) caps[i] = -1;
+  // Every group is unset here without a pass over them: the constructor unset them all, and an
+  // attempt that fails undoes every write it made (each one pushed its restore entry), so a
+  // start costs nothing in proportion to the number of groups.
+  start_ = start;
   top_ = 0;
   int pc = prog_.entry;
   const Byte* pos = start;
@@ -404,15 +472,8 @@ SearchResult Machine::Run(const Byte* start) {
           Memo* memo = in.arg >= 0 ? &s_.memos[in.arg] : nullptr;
           if (memo && memo->failFrom && memo->failFrom <= pos && pos <= memo->stretchEnd) goto fail;
           long count = 0;
-          const Byte* lowest = pos;
-          if (in.min == 1) {  // the common +: one unit, without a counting scan
-            int length;
-            if (!UnitMatches(unit, pos, length)) goto fail;
-            lowest += length, count = 1;
-          } else if (in.min > 1) {
-            lowest = Scan(unit, pos, in.min, nullptr, count);
-            if (count < in.min) goto fail;
-          }
+          const Byte* lowest = Minimum(pc, pos, count);
+          if (!lowest) goto fail;
           // The scan stops where an earlier failure is known to stretch from.
           const Byte* stop = memo && memo->failFrom && memo->failFrom >= lowest ? memo->failFrom : nullptr;
           const Byte* p = Scan(unit, lowest, in.max, stop, count);
@@ -439,12 +500,10 @@ SearchResult Machine::Run(const Byte* start) {
           continue;
         }
         long count = 0;
-        int length;
-        while (count < in.min) {
-          if (!UnitMatches(unit, pos, length)) goto fail;
-          pos += length;
-          ++count;
-        }
+        const Byte* lowest = Minimum(pc, pos, count);
+        if (!lowest) goto fail;
+        Charge(uint64_t(lowest - pos));
+        pos = lowest;
         if (!Push(kLazyRepeat, pc, pos, int32_t(count), 0)) return SearchResult::kTooComplex;
         pc = in.x;
         continue;

@@ -3,6 +3,7 @@
 // Recursive descent over CP932 units, one level per group, bounded by kMaxNesting so that no
 // pattern can exhaust the native stack. Every Perl construct this engine does not implement is
 // refused with a message that names it, so that a pattern never silently means something else.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -274,6 +275,17 @@ class Parser {
         if (set.HasByte(b) || set.HasByte(b | 0x20)) set.AddByte(b), set.AddByte(b | 0x20);
       }
     }
+    // The two-byte ranges in order, overlapping and adjacent ones joined, as MatchesPair needs.
+    auto& pairs = set.pairs;
+    std::sort(pairs.begin(), pairs.end());
+    size_t kept = 0;
+    for (const auto& range : pairs) {
+      if (kept && range.first <= pairs[kept - 1].second + 1u)
+        pairs[kept - 1].second = std::max(pairs[kept - 1].second, range.second);
+      else
+        pairs[kept++] = range;
+    }
+    pairs.resize(kept);
     // Equal classes share one entry: a long pattern of the same class stays small.
     std::string key(reinterpret_cast<const char*>(set.bytes), sizeof set.bytes);
     key += set.negated ? '^' : ' ';
@@ -573,13 +585,12 @@ bool IsBracketOpen(unsigned c, unsigned& close) {
 }  // namespace
 
 bool CharClass::MatchesPair(unsigned code) const {
-  bool in = false;
-  for (const auto& range : pairs) {
-    if (code >= range.first && code <= range.second) {
-      in = true;
-      break;
-    }
-  }
+  // The ranges are sorted and apart (MakeClass): the last one that starts at or below code is
+  // the only one that can hold it, found by halves, so a unit costs the same in a class of
+  // thousands of ranges as in one of a few.
+  auto after = std::upper_bound(pairs.begin(), pairs.end(), code,
+                                [](unsigned c, const std::pair<uint16_t, uint16_t>& range) { return c < range.first; });
+  bool in = after != pairs.begin() && code <= after[-1].second;
   return in != negated;
 }
 

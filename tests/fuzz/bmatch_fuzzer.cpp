@@ -8,11 +8,17 @@
 // must agree with a freshly compiled record on the same subject, then a
 // different pattern on that record (a recompile), and BRegfree. Whatever BMatch returns must
 // be coherent: spans inside the subject, the message NUL-terminated within its 80 bytes.
+//
+// Built a second time with QUELVANE_FUZZ_LONG_SUBJECTS, the same checks run on long subjects
+// that a short input describes: work the matcher's budget does not count shows only as time,
+// and only once the subject is long (a walk back over a run of lead bytes at every start, a
+// pass over every group at every start), while the fuzzer mutates short inputs far faster.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "bregexp.h"
 #include "function_pattern.h"
@@ -47,19 +53,42 @@ int Search(char* pattern, char* target, char* targetEnd, BREGEXP** record) {
   return result;
 }
 
+// The subject that the bytes after the pattern's NUL stand for.
+std::string SubjectOf(const uint8_t* bytes, size_t length) {
+#if defined(QUELVANE_FUZZ_LONG_SUBJECTS)
+  // The bytes up to a NUL (all of them when there is none) repeated to fill 256 KiB, then the
+  // bytes after that NUL once: "\x81" alone is a long run of lead bytes, "\x81" NUL "Ab" one
+  // that ends in a word, "xxxxz" a text where a long pattern is tried at many starts.
+  constexpr size_t kLength = size_t(256) << 10;
+  const uint8_t* nul = static_cast<const uint8_t*>(std::memchr(bytes, 0, length));
+  size_t headLength = nul ? static_cast<size_t>(nul - bytes) : length;
+  std::string subject;
+  if (headLength) {
+    subject.reserve(kLength + length);
+    while (subject.size() < kLength) subject.append(reinterpret_cast<const char*>(bytes), headLength);
+    subject.resize(kLength);
+  }
+  if (nul) subject.append(reinterpret_cast<const char*>(nul + 1), length - headLength - 1);
+  return subject;
+#else
+  return std::string(reinterpret_cast<const char*>(bytes), length);
+#endif
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t* nul = static_cast<const uint8_t*>(std::memchr(data, 0, size));
   size_t patternLength = nul ? static_cast<size_t>(nul - data) : size;
-  size_t subjectLength = nul ? size - patternLength - 1 : 0;
+  std::string described = nul ? SubjectOf(nul + 1, size - patternLength - 1) : std::string();
+  size_t subjectLength = described.size();
 
   std::unique_ptr<char[]> pattern(new char[patternLength + 1]);
   std::memcpy(pattern.get(), data, patternLength);
   pattern[patternLength] = '\0';
   // The subject in a block of its own exact size: the search must not read past its end.
   std::unique_ptr<char[]> subject(new char[subjectLength]);
-  if (subjectLength) std::memcpy(subject.get(), nul + 1, subjectLength);
+  if (subjectLength) std::memcpy(subject.get(), described.data(), subjectLength);
   char* target = subject.get();
   char* targetEnd = target + subjectLength;
 

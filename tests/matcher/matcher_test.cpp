@@ -169,6 +169,8 @@ INSTANTIATE_TEST_SUITE_P(Table, Groups, testing::Values(
     Case{"/(a|ab)(c|bcd)(d*)/", "abcd", "0-4 0-1 1-4 4-4"},
     Case{"/(?:a|b)+/", "abba", "0-4"},
     Case{"/((a)|b)+/", "ab", "0-2 1-2 0-1"},    // a group keeps its last value in a loop
+    Case{"/(a)x|b/", "ab", "1-2 ?"},             // a start that failed leaves no group set
+    Case{"/(?:(a)|b)*x|(c)/", "abc", "2-3 ? 2-3"},
     Case{"/(?:(a)|(b))*/", "ab", "0-2 0-1 1-2"},
     Case{"/(a*)*/", "b", "0-0 0-0"},
     Case{"/(a*)+/", "b", "0-0 0-0"},
@@ -213,7 +215,10 @@ INSTANTIATE_TEST_SUITE_P(Table, Quantifiers, testing::Values(
     Case{"/a.*/", "ab\ncd", "0-2"},
     Case{"/(a+)(a+)/", "aaaa", "0-4 0-3 3-4"},
     Case{"/(a+?)(a+)/", "aaaa", "0-4 0-1 1-4"},
-    Case{"/a{65534}/", "a", "-"}));
+    Case{"/a{65534}/", "a", "-"},
+    Case{"/a{3}/", "aa aaa", "3-6"},            // a stretch too short at one start, long enough later
+    Case{"/a{3}?b/", "aab aaab", "4-8"},
+    Case{"/(?:a{3}|b)c/", "aabc", "2-4"}));
 
 // The memo remembers failures of a greedy class repeat for later starts of the same search;
 // these cases enter such a repeat from several starts and from several paths of one start.
@@ -295,6 +300,10 @@ INSTANTIATE_TEST_SUITE_P(Table, Cp932, testing::Values(
     Case{"/[^{}]*[)]/", "(\x81\x7D)", "0-4"},                // ± (0x81 0x7D) is no brace
     Case{"/\\x7B/", "\x83\x7B", "-"},
     Case{"/[)]/", "\x83\x29)", "1-2"},                       // 0x83 0x29 is no pair: 0x29 cannot trail
+    Case{"/\\b\\w/", "\x81\x81\x81" "Ab", "4-5"},         // the third lead byte and A are one unit
+    Case{"/\\b\\w/", "\x81\x81" "Ab", "2-3"},
+    Case{"/\\w\\b/", "\x81\x81" "A\x81\x81\x81" "A", "2-3"},  // several runs, each by its own parity
+    Case{"/.\\b/", "\x81\x81\x81" "A\x81\x81" "A", "4-6"},
     // Runs of lead bytes pair up from the left, also when a repeat gives units back.
     Case{"/a.*c/", "a\x81\x81\x81" "c\x81\x81", "-"},
     Case{"/a.*c/", "a\x81\x81" "c\x81\x81", "0-4"}));
@@ -595,6 +604,82 @@ TEST(Budget, ExhaustedSearchesReportTooComplex) {
   // The same search that ran out of entries above fits the default budget, with Perl's spans.
   EXPECT_EQ(Describe("/(?:(a)|b)*c/", std::string(10000, 'a') + "c"), "0-10001 9999-10000");
 }
+
+// Searches on 1 MiB whose work once grew faster than the subject without the budget counting
+// it. Each must end, with the right answer, well inside the test's time.
+struct LongCase {
+  const char* name;
+  std::string pattern;
+  std::string subject;
+  std::string expected;
+};
+
+void PrintTo(const LongCase& c, std::ostream* out) { *out << c.name; }
+
+std::string Repeated(const std::string& piece, size_t count) {
+  std::string out;
+  out.reserve(piece.size() * count);
+  for (size_t i = 0; i < count; ++i) out += piece;
+  return out;
+}
+
+constexpr size_t kMiB = size_t(1) << 20;
+const std::string kLeads(kMiB, '\x81');
+const std::string kManyGroups = "/xxxxq" + Repeated("()", 100000) + "/";
+const std::string kShortStretches = Repeated(std::string(65000, 'a') + "b", 16);
+
+// 5000 two-byte characters with trail bytes of one parity (0 or 1), \x82\xA0 not among them:
+// as a class, 5000 ranges of one unit each, none next to another.
+std::string ManyPairs(int parity) {
+  std::string out;
+  unsigned lead = 0x82, trail = 0xA2 + parity;
+  for (int made = 0; made < 5000; ++made) {
+    out += char(lead), out += char(trail);
+    do {
+      if ((trail += 2) > 0xFC) trail = 0x40 + parity, lead = lead == 0x9F ? 0xE0 : lead + 1;
+    } while (trail == 0x7F);
+  }
+  return out;
+}
+
+// The whole match at start, and a hundred thousand empty groups at its end.
+std::string ManyGroupsAt(size_t start) {
+  std::string end = std::to_string(start + 5);
+  return std::to_string(start) + "-" + end + Repeated(" " + end + "-" + end, 100000);
+}
+
+class LongSubjects : public testing::TestWithParam<LongCase> {};
+TEST_P(LongSubjects, EndInTimeWithTheRightAnswer) {
+  const LongCase& c = GetParam();
+  std::string got = Describe(c.pattern.c_str(), c.subject);
+  EXPECT_TRUE(got == c.expected) << "got " << got.substr(0, 100) << (got.size() > 100 ? "..." : "") << ", expected "
+                                 << c.expected.substr(0, 100);
+}
+INSTANTIATE_TEST_SUITE_P(Table, LongSubjects, testing::Values(
+    // Which unit ends before a position in a long run of lead bytes, at every start or as a
+    // repeat gives the run back.
+    LongCase{"WordBoundaryInLeadRun", "/\\b/", kLeads, "-"},
+    LongCase{"NotWordBoundaryThenWordBoundaryInLeadRun", "/\\B\\b/", kLeads, "-"},
+    LongCase{"WordBoundaryInEqualsLineOneByteShort", "/\\b/", kLeads.substr(1) + "\r\n", "-"},
+    LongCase{"WordAfterEvenLeadRun", "/\\b\\w+/", kLeads + "Ab", "1048576-1048578"},
+    // The last lead byte and A are one unit: the word is b alone.
+    LongCase{"WordAfterOddLeadRun", "/\\b\\w+/", kLeads.substr(1) + "Ab", "1048576-1048577"},
+    LongCase{"RepeatGivesBackLeadRun", "/.*\\b/", kLeads, "-"},
+    LongCase{"RepeatGivesBackToWordAfterLeadRun", "/.*\\b/", kLeads + "A", "0-1048577"},
+    LongCase{"RepeatGivesBackToPairAfterLeadRun", "/.*\\b/", kLeads.substr(1) + "A", "-"},
+    // A hundred thousand groups, and a start tried every five bytes.
+    LongCase{"ManyGroupsManyStarts", kManyGroups, Repeated("xxxxz", kMiB / 5), "-"},
+    LongCase{"ManyGroupsMatchAfterManyStarts", kManyGroups, Repeated("xxxxz", kMiB / 5) + "xxxxq",
+             ManyGroupsAt(kMiB / 5 * 5)},
+    // A repeat's minimum, longer than the stretch of its units at every start.
+    LongCase{"MinimumRunsOutAtEveryStart", "/a{65534}/", kShortStretches, "-"},
+    LongCase{"LazyMinimumRunsOutAtEveryStart", "/a{65534}?/", kShortStretches, "-"},
+    LongCase{"MinimumFoundAfterShortStretches", "/a{65534}/", kShortStretches + std::string(65534, 'a'),
+             "1040016-1105550"},
+    // Thousands of two-byte ranges in a class, for every unit tried.
+    LongCase{"ClassesOfManyPairRanges", "/[" + ManyPairs(0) + "]|[" + ManyPairs(1) + "]/",
+             Repeated("\x82\xA0", kMiB / 2) + ManyPairs(1).substr(5000, 2), "1048576-1048578"}),
+    [](const testing::TestParamInfo<LongCase>& info) { return std::string(info.param.name); });
 
 // Where no ")" is reachable, a search that tried the rest of the text again from every line
 // start would run out of its step budget on this text and report "pattern too complex".
