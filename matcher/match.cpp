@@ -373,7 +373,7 @@ class Machine {
   // count gets their number. From any unit boundary between p and where they ran out the same
   // units run out sooner, so that stretch is kept and entering the repeat in it fails at once:
   // starts walking through a stretch too short for the repeat do not each take it again.
-  const Byte* Minimum(int pc, const Byte* p, long& count) {
+  QUELVANE_INLINE const Byte* Minimum(int pc, const Byte* p, long& count) {
     const Inst& in = prog_.insts[size_t(pc)];
     if (in.min == 0) return p;
     if (in.min == 1) {  // the common +: one unit, without a counting scan
@@ -429,185 +429,205 @@ SearchResult Machine::Run(const Byte* start) {
   top_ = 0;
   int pc = prog_.entry;
   const Byte* pos = start;
-  for (;;) {
-    if (steps_-- == 0) return SearchResult::kTooComplex;
-    const Inst& in = insts[pc];
-    switch (in.op) {
-      case Op::kUnit:
-      case Op::kClass:
-      case Op::kAny:
-      case Op::kAnyNotLF: {
-        int length;
-        if (!UnitMatches(in, pos, length)) goto fail;
-        pos += length;
-        ++pc;
-        continue;
-      }
-      case Op::kAssert:
-        if (!Check(in.assertion, pos)) goto fail;
-        ++pc;
-        continue;
-      case Op::kSave:
-        if (!Push(kRestoreCapture, 0, nullptr, in.arg, caps[in.arg])) return SearchResult::kTooComplex;
-        caps[in.arg] = pos - begin_;
-        ++pc;
-        continue;
-      case Op::kClear:
-        if (!Push(kRestoreCapture, 0, nullptr, in.arg, caps[in.arg]) ||
-            !Push(kRestoreCapture, 0, nullptr, in.arg + 1, caps[in.arg + 1]))
-          return SearchResult::kTooComplex;
-        caps[in.arg] = caps[in.arg + 1] = -1;
-        ++pc;
-        continue;
-      case Op::kSplit:
-        if (!Push(kAlternative, in.y, pos, 0, 0)) return SearchResult::kTooComplex;
-        pc = in.x;
-        continue;
-      case Op::kJump:
-        pc = in.x;
-        continue;
-      case Op::kRepeatUnit: {
-        const Inst& unit = insts[pc + 1];
-        if (in.greedy) {
-          Memo* memo = in.arg >= 0 ? &s_.memos[in.arg] : nullptr;
-          if (memo && memo->failFrom && memo->failFrom <= pos && pos <= memo->stretchEnd) goto fail;
-          long count = 0;
-          const Byte* lowest = Minimum(pc, pos, count);
-          if (!lowest) goto fail;
-          // The scan stops where an earlier failure is known to stretch from.
-          const Byte* stop = memo && memo->failFrom && memo->failFrom >= lowest ? memo->failFrom : nullptr;
-          const Byte* p = Scan(unit, lowest, in.max, stop, count);
-          const Byte* known = stop && p == stop && (count != in.max) ? stop : nullptr;
-          uint64_t scanned = uint64_t(p - pos);
-          if (known) p = memo->stretchEnd;
-          if (steps_ <= scanned) return SearchResult::kTooComplex;
-          steps_ -= scanned;
-          if (memo) memo->pendingEnd = p;
-          intptr_t run = -1;
-          const Byte* c = nullptr;
-          if (!known) c = Candidate(in, lowest, p, run);
-          else if (known != lowest) c = Candidate(in, lowest, Previous(lowest, known, run), run);
-          if (!c) {
-            if (memo) memo->failFrom = lowest, memo->stretchEnd = p;
-            goto fail;
-          }
-          // With no shorter choice left there is nothing to come back to.
-          if (c > lowest && !Push(kGreedyRepeat, pc, c, int32_t(lowest - begin_), run))
-            return SearchResult::kTooComplex;
-          pos = c;
-          pc = in.x;
-          if (in.takesFollowByte) ++pos, ++pc;
-          continue;
-        }
-        long count = 0;
-        const Byte* lowest = Minimum(pc, pos, count);
-        if (!lowest) goto fail;
-        Charge(uint64_t(lowest - pos));
-        pos = lowest;
-        if (!Push(kLazyRepeat, pc, pos, int32_t(count), 0)) return SearchResult::kTooComplex;
-        pc = in.x;
-        continue;
-      }
-      case Op::kLoopStart:
-        if (!Push(kRestoreLoop, 0, s_.iterationStarts[in.arg], in.arg, s_.counts[in.arg]))
-          return SearchResult::kTooComplex;
-        s_.counts[in.arg] = 0;
-        s_.iterationStarts[in.arg] = nullptr;
-        ++pc;
-        continue;
-      case Op::kLoopTest: {
-        intptr_t n = s_.counts[in.arg];
-        if (n >= in.min && pos == s_.iterationStarts[in.arg]) {
-          pc = in.x;  // the last iteration matched the empty string: leave, as Perl does
-          continue;
-        }
-        if (n >= in.min && in.max >= 0 && n >= in.max) {
-          pc = in.x;
-          continue;
-        }
-        if (n >= in.min && !in.greedy) {
-          if (!Push(kLoopIterate, pc, pos, 0, 0)) return SearchResult::kTooComplex;
-          pc = in.x;
-          continue;
-        }
-        if (n >= in.min && !Push(kAlternative, in.x, pos, 0, 0)) return SearchResult::kTooComplex;
-        if (!Push(kRestoreLoop, 0, s_.iterationStarts[in.arg], in.arg, n)) return SearchResult::kTooComplex;
-        s_.iterationStarts[in.arg] = pos;
-        ++pc;
-        continue;
-      }
-      case Op::kLoopEnd:
-        if (!Push(kRestoreLoop, 0, s_.iterationStarts[in.arg], in.arg, s_.counts[in.arg]))
-          return SearchResult::kTooComplex;
-        ++s_.counts[in.arg];
-        pc = in.x;
-        continue;
-      case Op::kMatch:
-        caps[0] = start - begin_;
-        caps[1] = pos - begin_;
-        return SearchResult::kMatch;
+  // The handlers by Op. Each one ends with a jump of its own to the next instruction's handler
+  // (QUELVANE_NEXT), so that the processor learns each handler's usual successor; one jump shared
+  // by all, which is what a switch compiles to, it mostly guesses wrong.
+  static const void* const kHandlers[] = {&&unitOp,    &&unitOp,     &&unitOp,       &&unitOp,
+                                          &&assertOp,  &&saveOp,     &&clearOp,      &&splitOp,
+                                          &&jumpOp,    &&repeatOp,   &&loopStartOp,  &&loopTestOp,
+                                          &&loopEndOp, &&matchOp};
+  static_assert(int(Op::kUnit) == 0 && int(Op::kClass) == 1 && int(Op::kAny) == 2 && int(Op::kAnyNotLF) == 3 &&
+                    int(Op::kAssert) == 4 && int(Op::kSave) == 5 && int(Op::kClear) == 6 && int(Op::kSplit) == 7 &&
+                    int(Op::kJump) == 8 && int(Op::kRepeatUnit) == 9 && int(Op::kLoopStart) == 10 &&
+                    int(Op::kLoopTest) == 11 && int(Op::kLoopEnd) == 12 && int(Op::kMatch) == 13,
+                "kHandlers follows the order of Op");
+#define QUELVANE_NEXT()                                  \
+  do {                                                   \
+    if (steps_-- == 0) return SearchResult::kTooComplex; \
+    goto* kHandlers[size_t(insts[pc].op)];               \
+  } while (0)
+
+  QUELVANE_NEXT();
+unitOp: {  // kUnit, kClass, kAny, kAnyNotLF
+  int length;
+  if (!UnitMatches(insts[pc], pos, length)) goto fail;
+  pos += length;
+  ++pc;
+  QUELVANE_NEXT();
+}
+assertOp:
+  if (!Check(insts[pc].assertion, pos)) goto fail;
+  ++pc;
+  QUELVANE_NEXT();
+saveOp: {
+  int slot = insts[pc].arg;
+  if (!Push(kRestoreCapture, 0, nullptr, slot, caps[slot])) return SearchResult::kTooComplex;
+  caps[slot] = pos - begin_;
+  ++pc;
+  QUELVANE_NEXT();
+}
+clearOp: {
+  int slot = insts[pc].arg;
+  if (!Push(kRestoreCapture, 0, nullptr, slot, caps[slot]) ||
+      !Push(kRestoreCapture, 0, nullptr, slot + 1, caps[slot + 1]))
+    return SearchResult::kTooComplex;
+  caps[slot] = caps[slot + 1] = -1;
+  ++pc;
+  QUELVANE_NEXT();
+}
+splitOp:
+  if (!Push(kAlternative, insts[pc].y, pos, 0, 0)) return SearchResult::kTooComplex;
+  pc = insts[pc].x;
+  QUELVANE_NEXT();
+jumpOp:
+  pc = insts[pc].x;
+  QUELVANE_NEXT();
+repeatOp: {
+  const Inst& in = insts[pc];
+  const Inst& unit = insts[pc + 1];
+  if (in.greedy) {
+    Memo* memo = in.arg >= 0 ? &s_.memos[in.arg] : nullptr;
+    if (memo && memo->failFrom && memo->failFrom <= pos && pos <= memo->stretchEnd) goto fail;
+    long count = 0;
+    const Byte* lowest = Minimum(pc, pos, count);
+    if (!lowest) goto fail;
+    // The scan stops where an earlier failure is known to stretch from.
+    const Byte* stop = memo && memo->failFrom && memo->failFrom >= lowest ? memo->failFrom : nullptr;
+    const Byte* p = Scan(unit, lowest, in.max, stop, count);
+    const Byte* known = stop && p == stop && (count != in.max) ? stop : nullptr;
+    uint64_t scanned = uint64_t(p - pos);
+    if (known) p = memo->stretchEnd;
+    if (steps_ <= scanned) return SearchResult::kTooComplex;
+    steps_ -= scanned;
+    if (memo) memo->pendingEnd = p;
+    intptr_t run = -1;
+    const Byte* c = nullptr;
+    if (!known) c = Candidate(in, lowest, p, run);
+    else if (known != lowest) c = Candidate(in, lowest, Previous(lowest, known, run), run);
+    if (!c) {
+      if (memo) memo->failFrom = lowest, memo->stretchEnd = p;
+      goto fail;
     }
-  fail:
-    for (;;) {
-      if (top_ == 0) return SearchResult::kNoMatch;
-      if (steps_-- == 0) return SearchResult::kTooComplex;
-      Entry& e = s_.stack[--top_];
-      int at = int(e.tag >> 4);
-      switch (EntryKind(e.tag & 15)) {
-        case kAlternative:
-          pc = at, pos = e.pos;
-          break;
-        case kRestoreCapture:
-          caps[e.a] = e.b;
-          continue;
-        case kRestoreLoop:
-          s_.counts[e.a] = e.b;
-          s_.iterationStarts[e.a] = e.pos;
-          continue;
-        case kLoopIterate: {
-          const Inst& test = insts[at];
-          const Byte* from = e.pos;
-          if (!Push(kRestoreLoop, 0, s_.iterationStarts[test.arg], test.arg, s_.counts[test.arg]))
-            return SearchResult::kTooComplex;
-          s_.iterationStarts[test.arg] = from;
-          pc = at + 1, pos = from;
-          break;
-        }
-        case kGreedyRepeat: {
-          const Inst& rep = insts[at];
-          const Byte* lowest = begin_ + e.a;
-          const Byte* c = nullptr;
-          intptr_t run = e.b;
-          if (e.pos > lowest) c = Candidate(rep, lowest, Previous(lowest, e.pos, run), run);
-          if (!c) {
-            if (rep.arg >= 0) {
-              Memo& memo = s_.memos[rep.arg];
-              memo.failFrom = lowest;
-              memo.stretchEnd = memo.pendingEnd;
-            }
-            continue;
-          }
-          ++top_;
-          e.pos = c;
-          e.b = run;
-          pc = rep.x, pos = c;
-          if (rep.takesFollowByte) ++pos, ++pc;
-          break;
-        }
-        case kLazyRepeat: {
-          const Inst& rep = insts[at];
-          int length;
-          if ((rep.max >= 0 && e.a >= rep.max) || !UnitMatches(insts[at + 1], e.pos, length)) continue;
-          ++top_;
-          e.pos += length;
-          if (e.a < INT32_MAX) ++e.a;
-          pc = rep.x, pos = e.pos;
-          break;
-        }
-      }
-      break;
-    }
+    // With no shorter choice left there is nothing to come back to.
+    if (c > lowest && !Push(kGreedyRepeat, pc, c, int32_t(lowest - begin_), run))
+      return SearchResult::kTooComplex;
+    pos = c;
+    pc = in.x;
+    if (in.takesFollowByte) ++pos, ++pc;
+    QUELVANE_NEXT();
   }
+  long count = 0;
+  const Byte* lowest = Minimum(pc, pos, count);
+  if (!lowest) goto fail;
+  Charge(uint64_t(lowest - pos));
+  pos = lowest;
+  if (!Push(kLazyRepeat, pc, pos, int32_t(count), 0)) return SearchResult::kTooComplex;
+  pc = in.x;
+  QUELVANE_NEXT();
+}
+loopStartOp: {
+  int loop = insts[pc].arg;
+  if (!Push(kRestoreLoop, 0, s_.iterationStarts[loop], loop, s_.counts[loop])) return SearchResult::kTooComplex;
+  s_.counts[loop] = 0;
+  s_.iterationStarts[loop] = nullptr;
+  ++pc;
+  QUELVANE_NEXT();
+}
+loopTestOp: {
+  const Inst& in = insts[pc];
+  intptr_t n = s_.counts[in.arg];
+  if (n >= in.min && pos == s_.iterationStarts[in.arg]) {
+    pc = in.x;  // the last iteration matched the empty string: leave, as Perl does
+    QUELVANE_NEXT();
+  }
+  if (n >= in.min && in.max >= 0 && n >= in.max) {
+    pc = in.x;
+    QUELVANE_NEXT();
+  }
+  if (n >= in.min && !in.greedy) {
+    if (!Push(kLoopIterate, pc, pos, 0, 0)) return SearchResult::kTooComplex;
+    pc = in.x;
+    QUELVANE_NEXT();
+  }
+  if (n >= in.min && !Push(kAlternative, in.x, pos, 0, 0)) return SearchResult::kTooComplex;
+  if (!Push(kRestoreLoop, 0, s_.iterationStarts[in.arg], in.arg, n)) return SearchResult::kTooComplex;
+  s_.iterationStarts[in.arg] = pos;
+  ++pc;
+  QUELVANE_NEXT();
+}
+loopEndOp: {
+  int loop = insts[pc].arg;
+  if (!Push(kRestoreLoop, 0, s_.iterationStarts[loop], loop, s_.counts[loop])) return SearchResult::kTooComplex;
+  ++s_.counts[loop];
+  pc = insts[pc].x;
+  QUELVANE_NEXT();
+}
+matchOp:
+  caps[0] = start - begin_;
+  caps[1] = pos - begin_;
+  return SearchResult::kMatch;
+
+fail:
+  for (;;) {
+    if (top_ == 0) return SearchResult::kNoMatch;
+    if (steps_-- == 0) return SearchResult::kTooComplex;
+    Entry& e = s_.stack[--top_];
+    int at = int(e.tag >> 4);
+    switch (EntryKind(e.tag & 15)) {
+      case kAlternative:
+        pc = at, pos = e.pos;
+        break;
+      case kRestoreCapture:
+        caps[e.a] = e.b;
+        continue;
+      case kRestoreLoop:
+        s_.counts[e.a] = e.b;
+        s_.iterationStarts[e.a] = e.pos;
+        continue;
+      case kLoopIterate: {
+        const Inst& test = insts[at];
+        const Byte* from = e.pos;
+        if (!Push(kRestoreLoop, 0, s_.iterationStarts[test.arg], test.arg, s_.counts[test.arg]))
+          return SearchResult::kTooComplex;
+        s_.iterationStarts[test.arg] = from;
+        pc = at + 1, pos = from;
+        break;
+      }
+      case kGreedyRepeat: {
+        const Inst& rep = insts[at];
+        const Byte* lowest = begin_ + e.a;
+        const Byte* c = nullptr;
+        intptr_t run = e.b;
+        if (e.pos > lowest) c = Candidate(rep, lowest, Previous(lowest, e.pos, run), run);
+        if (!c) {
+          if (rep.arg >= 0) {
+            Memo& memo = s_.memos[rep.arg];
+            memo.failFrom = lowest;
+            memo.stretchEnd = memo.pendingEnd;
+          }
+          continue;
+        }
+        ++top_;
+        e.pos = c;
+        e.b = run;
+        pc = rep.x, pos = c;
+        if (rep.takesFollowByte) ++pos, ++pc;
+        break;
+      }
+      case kLazyRepeat: {
+        const Inst& rep = insts[at];
+        int length;
+        if ((rep.max >= 0 && e.a >= rep.max) || !UnitMatches(insts[at + 1], e.pos, length)) continue;
+        ++top_;
+        e.pos += length;
+        if (e.a < INT32_MAX) ++e.a;
+        pc = rep.x, pos = e.pos;
+        break;
+      }
+    }
+    QUELVANE_NEXT();  // on from the alternative taken
+  }
+#undef QUELVANE_NEXT
 }
 
 // Whether a match may start at s, by the first bytes and the bytes of Program::prefix.
