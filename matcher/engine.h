@@ -207,8 +207,10 @@ struct Program {
   // A lead byte ends the check, as the units after it may be shifted.
   std::vector<ByteSet> prefix;
   // The same as one table: bit i of startBytes[b] is set when b may stand i bytes after a
-  // match's start, for i below prefix's length (and the first-byte set folded into bit 0).
+  // match's start, for i below prefix's length (and the first-byte set folded into bit 0);
+  // bit 7 when b is a lead byte. prefixLength: prefix's length.
   uint8_t startBytes[256] = {};
+  uint8_t prefixLength = 0;
   // The memo slots of the repeats that every match reaches by a straight run of items whose
   // units (but for a first single one) the repeat takes itself. A start inside the stretch such
   // a repeat learnt it fails from would reach it inside that stretch, so such starts are skipped.

@@ -634,11 +634,13 @@ fail:
 inline bool PrefixFits(const Program& program, const Byte* s, const Byte* end) {
   if (s >= end) return program.prefix.empty() && !program.hasFirstBytes;
   const uint8_t* table = program.startBytes;
-  if (!(table[s[0]] & 1)) return false;
-  size_t length = program.prefix.size();
-  for (size_t i = 1; i < length; ++i) {
-    if (IsLeadByte(s[i - 1])) return true;  // the units after it may be shifted
-    if (s + i >= end || !(table[s[i]] & (1u << i))) return false;
+  unsigned bits = table[s[0]];
+  if (!(bits & 1)) return false;
+  for (unsigned i = 1; i < program.prefixLength; ++i) {
+    if (bits & 0x80) return true;  // a lead byte before: the units after it may be shifted
+    if (s + i >= end) return false;
+    bits = table[s[i]];
+    if (!(bits & (1u << i))) return false;
   }
   return true;
 }
