@@ -697,7 +697,12 @@ SearchResult Search(const Program& program, const char* beginText, const char* e
   uint64_t steps = budget.steps ? budget.steps : 50000000u + 64u * uint64_t(end - begin);
   Machine machine(program, begin, end, scratch, steps, budget.stackEntries);
   auto finish = [&](SearchResult result) {
-    if (result == SearchResult::kMatch) spans.assign(scratch.captures.begin(), scratch.captures.end());
+    if (result == SearchResult::kMatch) {
+      // Most patterns have few groups: element by element, not through a call to memmove.
+      size_t n = scratch.captures.size();
+      if (spans.size() != n) spans.resize(n);
+      for (size_t i = 0; i < n; ++i) spans[i] = scratch.captures[i];
+    }
     return result;
   };
   // A start inside the stretch that the gate repeat has failed from fails too: the search goes
