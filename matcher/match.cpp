@@ -163,7 +163,8 @@ class Machine {
     Reset(s_.captures, 2 * size_t(program.captures + 1), intptr_t(-1));
     Reset(s_.counts, size_t(program.loops), intptr_t(0));
     Reset(s_.iterationStarts, size_t(program.loops), static_cast<const Byte*>(nullptr));
-    Reset(s_.memos, size_t(program.memos), Memo());
+    if (s_.memos.size() != size_t(program.memos)) s_.memos.assign(size_t(program.memos), Memo());
+    for (Memo& memo : s_.memos) memo.failFrom = nullptr;  // the rest is read only once it is set
     if (s_.stack.size() < 64) s_.stack.resize(64);
     stackSize_ = s_.stack.size();
   }
