@@ -97,7 +97,14 @@ QUELVANE_SSE2 const Byte* PassUnitsSse2(const CharClass& cls, const Byte* p, con
   }
   while (limit - p >= 16) {
     __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    unsigned stops = unsigned(_mm_movemask_epi8(StopBytesSse2(cls, block)));
+    __m128i stopBytes = StopBytesSse2(cls, block);
+    // Plain ASCII with no stop byte, the common block, passes at once; the sign bit marks bytes
+    // above 0x7F.
+    if (!_mm_movemask_epi8(_mm_or_si128(block, stopBytes))) {
+      p += 16;
+      continue;
+    }
+    unsigned stops = unsigned(_mm_movemask_epi8(stopBytes));
     unsigned leads = LeadBytesSse2(block);
     for (; stops; stops &= stops - 1) {
       int i = __builtin_ctz(stops);
@@ -108,7 +115,7 @@ QUELVANE_SSE2 const Byte* PassUnitsSse2(const CharClass& cls, const Byte* p, con
     }
     // On from the block's end, or from its last byte when that is a lead byte that an odd run
     // ends: it begins a unit, perhaps with the next block's first byte.
-    p += (leads & 0x8000) && TrailsInBlock(leads, 16) ? 15 : 16;
+    p += 16 - int(TrailsInBlock(leads, 16));
   }
   return p;
 }
