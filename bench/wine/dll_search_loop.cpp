@@ -14,7 +14,6 @@
 // failed.
 #include <windows.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -24,38 +23,9 @@
 #include "bregexp.h"
 #include "function_pattern.h"
 #include "match_hash.h"
+#include "measure.h"
 
 namespace {
-
-constexpr int kMaxRuns = 7;
-constexpr double kBudgetSeconds = 4.0;
-
-double Now() {
-  static LARGE_INTEGER frequency = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f;
-  }();
-  LARGE_INTEGER t;
-  QueryPerformanceCounter(&t);
-  return double(t.QuadPart) / double(frequency.QuadPart);
-}
-
-// Runs fn at least once, more (up to kMaxRuns) while the runs so far took less than the budget;
-// the median time and the number of runs.
-template <class Fn>
-std::pair<double, int> Measure(Fn fn) {
-  std::vector<double> times;
-  double total = 0;
-  while (int(times.size()) < kMaxRuns && (times.empty() || total < kBudgetSeconds)) {
-    double start = Now();
-    fn();
-    times.push_back(Now() - start);
-    total += times.back();
-  }
-  std::sort(times.begin(), times.end());
-  return {times[times.size() / 2], int(times.size())};
-}
 
 struct Loop {
   size_t matches = 0;
@@ -63,13 +33,13 @@ struct Loop {
   std::string error;
 };
 
-Loop RunLoop(BMatchFunction match, BRegfreeFunction regfree, std::vector<char>& text, size_t length) {
+Loop RunLoop(BMatchFunction match, BRegfreeFunction regfree, std::string& text) {
   char pattern[sizeof FunctionPattern];  // the tool hands BMatch a copy of its own
   std::memcpy(pattern, FunctionPattern, sizeof pattern);
   char message[BREGEXP_MESSAGE_SIZE] = {};
   BREGEXP* record = nullptr;
-  char* begin = text.data();
-  char* end = begin + length;
+  char* begin = &text[0];  // NUL-terminated, as the tool's text
+  char* end = begin + text.size();
   Loop loop;
   for (char* from = begin;;) {
     int found = match(pattern, from, end, &record, message);
@@ -88,25 +58,14 @@ Loop RunLoop(BMatchFunction match, BRegfreeFunction regfree, std::vector<char>& 
   return loop;
 }
 
-size_t CountLineFeeds(const char* p, const char* end) {
-  size_t count = 0;
-  while ((p = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)))) != nullptr) {
-    ++count;
-    ++p;
-  }
-  return count;
-}
-
-bool ReadFile(const char* path, std::vector<char>& text, size_t& length) {
+bool ReadFile(const char* path, std::string& text) {
   FILE* file = std::fopen(path, "rb");
   if (!file) return false;
   text.clear();
   char chunk[1 << 16];
   size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.insert(text.end(), chunk, chunk + n);
+  while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, n);
   std::fclose(file);
-  length = text.size();
-  text.push_back('\0');  // as the tool's text, NUL-terminated
   return true;
 }
 
@@ -139,19 +98,18 @@ int main(int argc, char** argv) {
   }
   int status = 0;
   for (const char* file : files) {
-    std::vector<char> text;
-    size_t length = 0;
-    if (!ReadFile(file, text, length)) {
+    std::string text;
+    if (!ReadFile(file, text)) {
       std::fprintf(stderr, "dll_search_loop: cannot read %s\n", file);
       status = 1;
       continue;
     }
     Loop loop;
-    std::pair<double, int> timing = Measure([&] { loop = RunLoop(match, regfree, text, length); });
+    bench::Timing timing = bench::Measure([&] { loop = RunLoop(match, regfree, text); });
     volatile size_t sink = 0;
-    std::pair<double, int> floor = Measure([&] { sink = sink + CountLineFeeds(text.data(), text.data() + length); });
-    std::printf("%s\t%.9f\t%d\t%u\t%016llx\t%.9f\t%s\n", file, timing.first, timing.second, unsigned(loop.matches),
-                static_cast<unsigned long long>(loop.hash), floor.first, loop.error.c_str());
+    bench::Timing floor = bench::Measure([&] { sink = sink + bench::CountLineFeeds(text); }, 15, 1.0);
+    std::printf("%s\t%.9f\t%d\t%u\t%016llx\t%.9f\t%s\n", file, timing.seconds, timing.runs, unsigned(loop.matches),
+                static_cast<unsigned long long>(loop.hash), floor.seconds, loop.error.c_str());
     std::fflush(stdout);
   }
   FreeLibrary(module);
