@@ -8,6 +8,11 @@
 // over it before searching): the tool searches again from each match's end, and such a pass
 // would make its loop quadratic.
 //
+// Block scans: line feeds, runs of ASCII bytes in a class and runs of two-byte characters in a
+// class such as [^{}] are passed sixteen or thirty-two bytes at a time with SSE2 where the
+// processor has it (the 32-bit library asks once, as it is loaded), and with plain loops where it
+// does not; both kinds give the same answers, and the tests run both.
+//
 // The memo: a greedy, unbounded repeat of one unit outside every loop learns, when all of its
 // choices have failed, the stretch its unit covers and that the continuation fails from every
 // position in it. Without backreferences the continuation's outcome depends on the position
@@ -119,6 +124,21 @@ QUELVANE_SSE2 const Byte* PassUnitsSse2(const CharClass& cls, const Byte* p, con
   }
   return p;
 }
+
+// LastByte for stretches longer than a few bytes: sixteen bytes at a time, from p down to lo.
+QUELVANE_SSE2 const Byte* LastByteSse2(const Byte* lo, const Byte* p, Byte b) {
+  const __m128i bytes = _mm_set1_epi8(char(b));
+  while (p - lo >= 16) {
+    const Byte* block = p - 15;
+    unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block)), bytes)));
+    if (mask) return block + (31 - __builtin_clz(mask));
+    p -= 16;
+  }
+  for (;; --p) {
+    if (*p == b) return p;
+    if (p == lo) return nullptr;
+  }
+}
 #else
 constexpr bool g_useSse2 = false;
 #endif
@@ -141,6 +161,25 @@ enum EntryKind : uint32_t {
 };
 
 constexpr uint32_t Tag(EntryKind kind, int pc) { return uint32_t(kind) | (uint32_t(pc) << 4); }
+
+// The last byte b in [lo, p], or null: the first few bytes one by one, as the byte mostly stands
+// close by, then sixteen at a time where the processor has SSE2.
+QUELVANE_INLINE const Byte* LastByte(const Byte* lo, const Byte* p, Byte b) {
+  const Byte* near = p - lo > 16 ? p - 16 : lo;
+  while (*p != b) {
+    if (p == near) {
+      if (p == lo) return nullptr;
+#if defined(QUELVANE_SSE2_CODE)
+      if (g_useSse2) return LastByteSse2(lo, p - 1, b);
+#endif
+      while (*--p != b)
+        if (p == lo) return nullptr;
+      return p;
+    }
+    --p;
+  }
+  return p;
+}
 
 // v = n copies of value. Every search of a program resets its scratch so, to the same sizes: the
 // common case is a plain loop over the few elements.
@@ -363,12 +402,8 @@ class Machine {
         if (p == lo) return nullptr;
         --p;
       }
-      while (*p != in.followByte) {
-        if (p == lo) return nullptr;
-        --p;
-      }
       run = -1;
-      return p;
+      return LastByte(lo, p, Byte(in.followByte));
     }
     for (;;) {
       if (MayFollow(in, p)) return p;

@@ -43,13 +43,14 @@ size_t ScanEnd(const ClassRow& row, const std::string& s, size_t i) {
   return i;
 }
 
-// Where /CLASS*Z/ matches: the first unit boundary from which the scan reaches a unit "Z", and
-// the last such "Z" within the scan. "-" for none.
-std::string ExpectedBeforeZ(const ClassRow& row, const std::string& s) {
+// Where /CLASS*X/ matches, X a single-byte unit: the first unit boundary from which the scan
+// reaches a unit X, and the last such X within the scan. "-" for none. ("Z" can trail a lead
+// byte; ")" cannot, and is looked for by blocks when the repeat gives back units.)
+std::string ExpectedBefore(const ClassRow& row, const std::string& s, char x) {
   for (size_t start = 0; start < s.size(); start += size_t(UnitAt(s, start))) {
     size_t end = ScanEnd(row, s, start), last = std::string::npos;
     for (size_t i = start; i < s.size() && i <= end; i += size_t(UnitAt(s, i)))
-      if (s[i] == 'Z' && UnitAt(s, i) == 1) last = i;
+      if (s[i] == x && UnitAt(s, i) == 1) last = i;
     if (last != std::string::npos) return std::to_string(start) + "-" + std::to_string(last + 1);
   }
   return "-";
@@ -80,7 +81,7 @@ std::string RandomSubject(uint32_t& state) {
   };
   const unsigned char leads[] = {0x81, 0x83, 0x9F, 0xE0, 0xFC};
   const unsigned char trails[] = {'{', '}', '@', '~', 'Z', 0x5C, 0x80, 0x81, 0x9F, 0xA0, 0xFC};
-  const unsigned char ascii[] = {'a', 'Z', '{', '}', '@', '~', 0x7F, '\n', '(', ' ', '<'};
+  const unsigned char ascii[] = {'a', 'Z', '{', '}', '@', '~', 0x7F, '\n', '(', ')', ' ', '<'};
   const unsigned char high[] = {0x80, 0xA0, 0xA1, 0xDF, 0xFD, 0xFF};
   std::string s;
   size_t length = next(301);
@@ -127,6 +128,7 @@ TEST_P(ClassScans, AgreeWithAWalkUnitByUnit) {
   const ClassRow& row = GetParam();
   std::string anchored = std::string("/\\A") + row.text + "*/";
   std::string beforeZ = std::string("/") + row.text + "*Z/";
+  std::string beforeParen = std::string("/") + row.text + "*\\)/";
   for (bool plain : {false, true}) {
     matcher::ForcePlainScans(plain);
     uint32_t state = 7;
@@ -140,8 +142,10 @@ TEST_P(ClassScans, AgreeWithAWalkUnitByUnit) {
       }
       EXPECT_EQ(Found(anchored, s), "0-" + std::to_string(ScanEnd(row, s, 0)))
           << anchored << (plain ? " (plain scans)" : "") << " on case " << n << ": " << shown;
-      EXPECT_EQ(Found(beforeZ, s), ExpectedBeforeZ(row, s))
+      EXPECT_EQ(Found(beforeZ, s), ExpectedBefore(row, s, 'Z'))
           << beforeZ << (plain ? " (plain scans)" : "") << " on case " << n << ": " << shown;
+      EXPECT_EQ(Found(beforeParen, s), ExpectedBefore(row, s, ')'))
+          << beforeParen << (plain ? " (plain scans)" : "") << " on case " << n << ": " << shown;
     }
   }
   matcher::ForcePlainScans(false);
