@@ -59,7 +59,8 @@ constexpr char kUsage[] =
     "  --version   show the version and exit\n"
     "\n"
     "Exit status: 0 when a declaration was written, 1 when none was found, 2 on a usage\n"
-    "error or when an input could not be read or the output could not be written.\n";
+    "error, an input that could not be read or was too large, a failed search, or output\n"
+    "that could not be written.\n";
 
 struct Options {
   bool all = false;
