@@ -255,7 +255,8 @@ void BenchCp932() {
   std::string text = Cp932WindowsSource(6 << 20, &functions) + " ";
   std::printf("  %s, %d function definitions generated\n", Megabytes(text.size()).c_str(), functions);
   std::vector<LoopRun> runs;
-  for (EngineFactory f : kEngines) runs.push_back(TimeLoop(f, text, 3, 2.0));
+  // Up to seven runs within two seconds each: std::regex gets about six, the others seven.
+  for (EngineFactory f : kEngines) runs.push_back(TimeLoop(f, text, 7, 2.0));
   for (const LoopRun& r : runs) {
     size_t whole = 0;  // matches that run from a header to its closing ")"
     for (const Span& m : r.result.matches) {
