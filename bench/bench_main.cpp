@@ -13,6 +13,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -69,6 +71,33 @@ LoopRun TimeLoop(EngineFactory factory, const std::string& text, int maxRuns = 7
   LoopRun run{factory, &text, maxRuns, budget, {}, {}, {}};
   RunWithStack(kBigStack, RunLoopRun, &run);
   return run;
+}
+
+// Ours and PCRE2-JIT in turn, one loop each, pairs times: the median and quartiles of the
+// per-pair ratios. A machine whose speed changes from one second to the next (other work on its
+// cores) moves two medians taken apart far more than the ratio of runs taken side by side.
+std::string PairedRatio(const std::string& text, int pairs = 21) {
+  std::unique_ptr<Engine> ours = Ours(), jit = PcreJit();
+  auto time = [&](Engine& engine) {
+    auto start = std::chrono::steady_clock::now();
+    RunSearchLoop(engine, text);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  std::vector<double> ratios;
+  for (int i = 0; i < pairs; ++i) {
+    double a, b;
+    if (i & 1) {  // each engine first in turn
+      b = time(*jit);
+      a = time(*ours);
+    } else {
+      a = time(*ours);
+      b = time(*jit);
+    }
+    ratios.push_back(a / b);
+  }
+  std::sort(ratios.begin(), ratios.end());
+  return Ratio(ratios[ratios.size() / 2]) + " (quartiles " + Ratio(ratios[ratios.size() / 4]) + " to " +
+         Ratio(ratios[3 * ratios.size() / 4]) + ", " + std::to_string(pairs) + " pairs)";
 }
 
 Timing TimeMemchr(const std::string& text) {
@@ -174,6 +203,7 @@ void BenchRealSource(size_t megabytes) {
                   Agreement(r.result.matches, runs[0].result.matches).c_str(),
                   r.result.error.empty() ? "" : ("  stopped: " + r.result.error).c_str());
     }
+    std::printf("  ours x PCRE2-JIT, run by run in turn: %s\n", PairedRatio(text).c_str());
     BenchCli(v.label, v.source, runs[0].result.matches, jit);
   }
   std::printf("  (std::regex's multi-line mode also takes a carriage return for a line end, so on CRLF text its\n"
@@ -266,6 +296,7 @@ void BenchCp932() {
                 Pad(std::to_string(r.result.matches.size()), 6).c_str(), Pad(std::to_string(whole), 6).c_str(),
                 Seconds(r.timing.seconds).c_str(), r.result.error.empty() ? "" : ("  stopped: " + r.result.error).c_str());
   }
+  std::printf("  ours x PCRE2-JIT, run by run in turn: %s\n", PairedRatio(text).c_str());
   std::printf("  (a byte-wise engine takes the trail byte of \xef\xbc\x8b (81 7B), \xc2\xb1 (81 7D) or "
               "\xe3\x83\x9c (83 7B) for a brace and loses that header)\n\n");
 }
