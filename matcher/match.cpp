@@ -91,10 +91,11 @@ inline bool TrailsInBlock(unsigned leads, int i) {
 }
 
 // For a class with few ASCII stop bytes that every unit starting above 0x7F belongs to
-// (CharClass::passesHigh, asciiStopCount >= 0): from p, a unit boundary, sixteen bytes at a time up to the first
-// stop byte that is a unit of its own (stopped set) or to where fewer than sixteen bytes are
-// left before limit, a unit boundary either way. Two-byte units pass with the rest of their
-// block; only a stop byte that could trail ("{" after 0x81, say) is looked at more closely.
+// (CharClass::passesHigh, asciiStopCount >= 0): from p, a unit boundary, sixteen bytes at a time
+// up to the first stop byte that is a unit of its own (stopped set) or to where fewer than
+// sixteen bytes are left before limit, a unit boundary either way. Two-byte units pass with the
+// rest of their block; only a stop byte that could trail ("{" after 0x81, say) is looked at
+// more closely.
 QUELVANE_SSE2 const Byte* PassUnitsSse2(const CharClass& cls, const Byte* p, const Byte* limit, bool& stopped) {
   if (cls.asciiStopCount == 0) {  // every unit belongs: on to the limit, a unit boundary
     stopped = true;
