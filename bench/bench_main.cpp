@@ -3,13 +3,20 @@
 // command-line companion against the same loop in PCRE2-JIT. It prints times (medians), ratios
 // and the number of declarations each engine found; it judges nothing.
 //
-//   quelvane_bench [--megabytes N] [real] [adversarial] [cp932]   (all three by default)
+//   quelvane_bench [--megabytes N] [--wine RUNNER LOOP LIBRARY] [real] [adversarial] [cp932] [wine]
+//
+// All sections by default. The wine section times the same loop with the built Bregexp.dll as
+// the tool meets it, in the Windows program LOOP (bench/wine/dll_search_loop.cpp) started by
+// RUNNER (a build tree's wine-run), on the texts of the other sections written to files.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +28,7 @@
 #include <vector>
 
 #include "engines.h"
+#include "match_hash.h"
 #include "measure.h"
 #include "texts.h"
 
@@ -63,6 +71,33 @@ LoopRun TimeLoop(EngineFactory factory, const std::string& text, int maxRuns = 7
   LoopRun run{factory, &text, maxRuns, budget, {}, {}, {}};
   RunWithStack(kBigStack, RunLoopRun, &run);
   return run;
+}
+
+// Ours and PCRE2-JIT in turn, one loop each, pairs times: the median and quartiles of the
+// per-pair ratios. A machine whose speed changes from one second to the next (other work on its
+// cores) moves two medians taken apart far more than the ratio of runs taken side by side.
+std::string PairedRatio(const std::string& text, int pairs = 21) {
+  std::unique_ptr<Engine> ours = Ours(), jit = PcreJit();
+  auto time = [&](Engine& engine) {
+    auto start = std::chrono::steady_clock::now();
+    RunSearchLoop(engine, text);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  std::vector<double> ratios;
+  for (int i = 0; i < pairs; ++i) {
+    double a, b;
+    if (i & 1) {  // each engine first in turn
+      b = time(*jit);
+      a = time(*ours);
+    } else {
+      a = time(*ours);
+      b = time(*jit);
+    }
+    ratios.push_back(a / b);
+  }
+  std::sort(ratios.begin(), ratios.end());
+  return Ratio(ratios[ratios.size() / 2]) + " (quartiles " + Ratio(ratios[ratios.size() / 4]) + " to " +
+         Ratio(ratios[3 * ratios.size() / 4]) + ", " + std::to_string(pairs) + " pairs)";
 }
 
 Timing TimeMemchr(const std::string& text) {
@@ -168,6 +203,7 @@ void BenchRealSource(size_t megabytes) {
                   Agreement(r.result.matches, runs[0].result.matches).c_str(),
                   r.result.error.empty() ? "" : ("  stopped: " + r.result.error).c_str());
     }
+    std::printf("  ours x PCRE2-JIT, run by run in turn: %s\n", PairedRatio(text).c_str());
     BenchCli(v.label, v.source, runs[0].result.matches, jit);
   }
   std::printf("  (std::regex's multi-line mode also takes a carriage return for a line end, so on CRLF text its\n"
@@ -249,7 +285,8 @@ void BenchCp932() {
   std::string text = Cp932WindowsSource(6 << 20, &functions) + " ";
   std::printf("  %s, %d function definitions generated\n", Megabytes(text.size()).c_str(), functions);
   std::vector<LoopRun> runs;
-  for (EngineFactory f : kEngines) runs.push_back(TimeLoop(f, text, 3, 2.0));
+  // Up to seven runs within two seconds each: std::regex gets about six, the others seven.
+  for (EngineFactory f : kEngines) runs.push_back(TimeLoop(f, text, 7, 2.0));
   for (const LoopRun& r : runs) {
     size_t whole = 0;  // matches that run from a header to its closing ")"
     for (const Span& m : r.result.matches) {
@@ -259,8 +296,120 @@ void BenchCp932() {
                 Pad(std::to_string(r.result.matches.size()), 6).c_str(), Pad(std::to_string(whole), 6).c_str(),
                 Seconds(r.timing.seconds).c_str(), r.result.error.empty() ? "" : ("  stopped: " + r.result.error).c_str());
   }
+  std::printf("  ours x PCRE2-JIT, run by run in turn: %s\n", PairedRatio(text).c_str());
   std::printf("  (a byte-wise engine takes the trail byte of \xef\xbc\x8b (81 7B), \xc2\xb1 (81 7D) or "
               "\xe3\x83\x9c (83 7B) for a brace and loses that header)\n\n");
+}
+
+// What the wine section needs: the program that runs a Windows program under Wine, the loop
+// program and the library it loads.
+struct WineSetup {
+  std::string runner, loop, library;
+};
+
+// The matches' hash, as dll_search_loop prints it.
+std::string MatchHash(const std::vector<Span>& matches) {
+  uint64_t hash = kMatchHashStart;
+  for (const Span& m : matches) {
+    MixMatchOffset(hash, m.start);
+    MixMatchOffset(hash, m.end);
+  }
+  char buffer[24];
+  std::snprintf(buffer, sizeof buffer, "%016llx", static_cast<unsigned long long>(hash));
+  return buffer;
+}
+
+// dll_search_loop's line for one text, by its TAB-separated fields.
+struct WineRow {
+  double seconds = 0, memchrSeconds = 0;
+  int runs = 0;
+  size_t matches = 0;
+  std::string hash, error;
+};
+
+bool ParseWineRow(std::string line, WineRow* row) {
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();  // a Windows program's text output
+  std::vector<std::string> fields;
+  std::istringstream cells(line);
+  std::string cell;
+  while (std::getline(cells, cell, '\t')) fields.push_back(cell);
+  if (fields.size() < 6) return false;
+  row->seconds = std::strtod(fields[1].c_str(), nullptr);
+  row->runs = std::atoi(fields[2].c_str());
+  row->matches = std::strtoul(fields[3].c_str(), nullptr, 10);
+  row->hash = fields[4];
+  row->memchrSeconds = std::strtod(fields[5].c_str(), nullptr);
+  if (fields.size() > 6) row->error = fields[6];
+  return true;
+}
+
+void BenchWine(size_t megabytes, const WineSetup& wine) {
+  std::printf("== The tool's search loop with the built Bregexp.dll (32-bit) under Wine, beside our engine natively\n");
+  if (wine.loop.empty()) {
+    std::printf("  skipped: no --wine RUNNER LOOP LIBRARY (scripts/bench gives them)\n\n");
+    return;
+  }
+  std::printf("  %s, loaded by %s\n", wine.library.c_str(), wine.loop.c_str());
+  struct Text {
+    std::string label, text;
+    bool jit = true;  // PCRE2-JIT goes quadratic on the adversarial text
+  };
+  std::vector<Text> texts;
+  std::string problem;
+  std::string lf = GlibcSource(megabytes << 20, &problem);
+  if (lf.empty()) {
+    std::printf("  (no glibc rows: %s)\n", problem.c_str());
+  } else {
+    texts.push_back({"glibc's C, LF", lf + " "});
+    texts.push_back({"glibc's C, CRLF", WithCrlf(lf) + " "});
+  }
+  int functions = 0;
+  texts.push_back({"C with CP932 comments", Cp932WindowsSource(6 << 20, &functions) + " "});
+  texts.push_back({"adversarial", AdversarialText(10 << 20) + " ", false});
+
+  char dir[] = "/tmp/quelvane_bench_XXXXXX";
+  if (!mkdtemp(dir)) {
+    std::printf("  skipped: no temporary folder\n\n");
+    return;
+  }
+  std::string file = std::string(dir) + "/text", output = std::string(dir) + "/times";
+  std::printf("  %s %s %s %s %s %s %s %s %s %s\n", Pad("text", 31).c_str(), Pad("DLL, Wine", 10).c_str(),
+              Pad("ours", 10).c_str(), Pad("PCRE2-JIT", 10).c_str(), Pad("memchr", 10).c_str(),
+              Pad("x ours", 7).c_str(), Pad("x memchr", 9).c_str(), Pad("ours x JIT", 11).c_str(),
+              Pad("memchr, Wine", 13).c_str(), "matches");
+  for (const Text& t : texts) {
+    std::string label = t.label + ", " + Megabytes(t.text.size());
+    // Under Wine first, then natively right after, so that both see about the same load. Wine
+    // sees the host's root as drive Z:.
+    std::ofstream(file, std::ios::binary) << t.text;
+    int status = RunProcess({wine.runner, wine.loop, "--library", "Z:" + wine.library, "Z:" + file}, output.c_str());
+    WineRow row;
+    if (!ParseWineRow(ReadFile(output), &row)) {
+      std::printf("  %s not timed under Wine (dll_search_loop's status %d)\n", Pad(label, 31).c_str(), status);
+      continue;
+    }
+    LoopRun ours = TimeLoop(Ours, t.text);
+    double jit = t.jit ? TimeLoop(PcreJit, t.text, 7, 2.0).timing.seconds : 0;
+    Timing floor = TimeMemchr(t.text);
+    std::string agreement = row.matches == ours.result.matches.size() && row.hash == MatchHash(ours.result.matches)
+                                ? "same (" + std::to_string(row.matches) + ")"
+                                : "DIFFER: " + std::to_string(row.matches) + " under Wine, " +
+                                      std::to_string(ours.result.matches.size()) + " natively";
+    std::printf("  %s %s %s %s %s %s %s %s %s %s%s\n", Pad(label, 31).c_str(), Pad(Seconds(row.seconds), 10).c_str(),
+                Pad(Seconds(ours.timing.seconds), 10).c_str(), Pad(jit ? Seconds(jit) : "-", 10).c_str(),
+                Pad(Seconds(floor.seconds), 10).c_str(), Pad(Ratio(row.seconds / ours.timing.seconds), 7).c_str(),
+                Pad(Ratio(row.seconds / floor.seconds), 9).c_str(),
+                Pad(jit ? Ratio(ours.timing.seconds / jit) : "-", 11).c_str(),
+                Pad(Seconds(row.memchrSeconds), 13).c_str(), agreement.c_str(),
+                row.error.empty() ? "" : ("  stopped: " + row.error).c_str());
+  }
+  std::printf("  (DLL, Wine: the loop in dll_search_loop.exe, medians of up to 7 runs; x ours and x memchr: its\n"
+              "   time over our engine's and over a memchr pass over every line feed, both native and in this\n"
+              "   run; ours x JIT: the native engine against PCRE2-JIT; memchr, Wine: msvcrt's memchr pass\n"
+              "   under Wine.)\n\n");
+  std::remove(file.c_str());
+  std::remove(output.c_str());
+  rmdir(dir);
 }
 
 }  // namespace
@@ -268,19 +417,24 @@ void BenchCp932() {
 
 int main(int argc, char** argv) {
   size_t megabytes = 8;
+  bench::WineSetup wine;
   std::vector<std::string> sections;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--megabytes" && i + 1 < argc) {
       megabytes = std::strtoul(argv[++i], nullptr, 10);
-    } else if (a == "real" || a == "adversarial" || a == "cp932") {
+    } else if (a == "--wine" && i + 3 < argc) {
+      wine = {argv[i + 1], argv[i + 2], argv[i + 3]};
+      i += 3;
+    } else if (a == "real" || a == "adversarial" || a == "cp932" || a == "wine") {
       sections.push_back(a);
     } else {
-      std::fprintf(stderr, "usage: %s [--megabytes N] [real] [adversarial] [cp932]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--megabytes N] [--wine RUNNER LOOP LIBRARY] [real] [adversarial] [cp932] [wine]\n",
+                   argv[0]);
       return 2;
     }
   }
-  if (sections.empty()) sections = {"real", "adversarial", "cp932"};
+  if (sections.empty()) sections = {"real", "adversarial", "cp932", "wine"};
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   std::printf("quelvane_bench: pattern %s (TABs shown as \\t)\n\n", [] {
     std::string shown;
@@ -291,6 +445,7 @@ int main(int argc, char** argv) {
     if (s == "real") bench::BenchRealSource(megabytes);
     if (s == "adversarial") bench::BenchAdversarial();
     if (s == "cp932") bench::BenchCp932();
+    if (s == "wine") bench::BenchWine(megabytes, wine);
   }
   return 0;
 }

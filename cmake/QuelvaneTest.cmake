@@ -26,12 +26,13 @@ else()
 endif()
 
 # quelvane_add_gtest(NAME SOURCES ... [LIBS ...] [LABELS ...] [RESOURCE_LOCK ...]
-#                    [PROPERTIES prop value ...])
-# One GoogleTest program; every TEST in it becomes a CTest test named <platform>/<Suite>.<Test>.
+#                    [PROPERTIES prop value ...] [PREFIX prefix/])
+# One GoogleTest program; every TEST in it becomes a CTest test named <platform>/<Suite>.<Test>
+# (<platform>/<prefix>/<Suite>.<Test> for a second program built from the same tests).
 # RESOURCE_LOCK serialises tests that share a Wine desktop resource such as the clipboard, or a
 # folder; it may name several.
 function(quelvane_add_gtest name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;RESOURCE_LOCK;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(T "" "PREFIX" "SOURCES;LIBS;LABELS;RESOURCE_LOCK;PROPERTIES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock)
   set(props "")
@@ -43,7 +44,7 @@ function(quelvane_add_gtest name)
     list(APPEND props RESOURCE_LOCK "${T_RESOURCE_LOCK}")
   endif()
   gtest_discover_tests(${name}
-    TEST_PREFIX "${QUELVANE_TEST_PREFIX}"
+    TEST_PREFIX "${QUELVANE_TEST_PREFIX}${T_PREFIX}"
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 120
     PROPERTIES ${props} ${T_PROPERTIES})

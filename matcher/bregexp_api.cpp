@@ -47,7 +47,8 @@ void FreeRecord(Record* record) {
 
 // Makes record hold the program of pattern, reusing it when it already does.
 bool Prepare(const char* pattern, Record& record, std::string& error) {
-  if (record.compiled && record.compiled->pattern == pattern) return true;
+  // One pass over the caller's text, which the tool hands over on every search.
+  if (record.compiled && std::strcmp(record.compiled->pattern.c_str(), pattern) == 0) return true;
   delete record.compiled;
   record.compiled = nullptr;
   record.published.startp = record.published.endp = nullptr;

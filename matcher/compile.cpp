@@ -5,6 +5,8 @@
 // (kLoopStart/kLoopTest/kLoopEnd) so that {n,m} never multiplies the program. Besides the
 // instructions, the compiler works out where a match can start (an anchor, the possible first
 // bytes) and, for each repeat of one unit, the bytes its continuation can start with.
+#include <cstring>
+
 #include "engine.h"
 
 namespace matcher {
@@ -332,6 +334,18 @@ std::vector<int> Gates(const Program& program) {
   return gates;
 }
 
+// Whether the one-unit instruction in matches the single byte b (below 0x40, so a unit of its
+// own wherever it stands) and no other unit.
+bool MatchesOnly(const Program& program, const Inst& in, unsigned b) {
+  if (in.op == Op::kUnit) return in.unit == b && (!in.fold || (b | 0x20) == b);
+  if (in.op != Op::kClass) return false;
+  const CharClass& cls = program.classes[size_t(in.arg)];
+  if (cls.negated || !cls.pairs.empty()) return false;
+  for (unsigned other = 0; other < 256; ++other)
+    if (cls.HasByte(other) != (other == b)) return false;
+  return true;
+}
+
 }  // namespace
 
 int ByteSet::Count() const {
@@ -359,13 +373,17 @@ void Compile(const Regexp& regexp, Program& out) {
       cls.step[b] = IsLeadByte(uint8_t(b)) ? 2 : cls.single[b] ? 1 : 0;
     }
     int stops = 0;
+    uint8_t stopBytes[4] = {};
     for (unsigned b = 0; b < 0x80 && stops <= 4; ++b) {
       if (cls.step[b] != 0) continue;
-      if (stops < 4) cls.asciiStops[stops] = uint8_t(b);
+      if (stops < 4) stopBytes[stops] = uint8_t(b);
       ++stops;
     }
     cls.asciiStopCount = stops <= 4 ? stops : -1;
-    for (int i = stops; i < 4 && stops <= 4; ++i) cls.asciiStops[i] = stops ? cls.asciiStops[0] : 0x80;
+    for (int i = stops; i < 4 && stops <= 4; ++i) stopBytes[i] = stops ? stopBytes[0] : 0x80;
+    for (int i = 0; i < 4; ++i) std::memset(cls.asciiStops[i], stopBytes[i], sizeof cls.asciiStops[i]);
+    cls.passesHigh = cls.negated && cls.pairs.empty();
+    for (unsigned b = 0x80; b < 256; ++b) cls.passesHigh = cls.passesHigh && cls.single[b];
   }
   out.captures = regexp.captures;
   Compiler compiler(out);
@@ -377,6 +395,7 @@ void Compile(const Regexp& regexp, Program& out) {
   if (out.insts[first].op == Op::kAssert) {
     if (out.insts[first].assertion == Assertion::kBeginText) out.anchor = Anchor::kText;
     if (out.insts[first].assertion == Assertion::kBeginLine) out.anchor = Anchor::kLineStart;
+    if (first == 0 && out.anchor != Anchor::kNone) out.entry = 1;
   }
   out.hasFirstBytes = FirstBytes(out, 0, out.firstBytes, 256);
 
@@ -386,15 +405,20 @@ void Compile(const Regexp& regexp, Program& out) {
     if (FirstBytes(out, in.x, follow, 16)) {
       in.follow = int(out.followSets.size());
       out.followSets.push_back(follow);
-      if (follow.Count() == 1 && follow.Single() < 0x40) in.followByte = follow.Single();
+      if (follow.Count() == 1 && follow.Single() < 0x40) {
+        in.followByte = follow.Single();
+        in.takesFollowByte = MatchesOnly(out, out.insts[size_t(in.x)], unsigned(in.followByte));
+      }
     }
   }
   out.prefix = Prefix(out);
+  out.prefixLength = uint8_t(out.prefix.size());
   for (unsigned b = 0; b < 256; ++b) {
     uint8_t bits = (!out.hasFirstBytes || out.firstBytes.Has(b)) ? 1 : 0;
     for (size_t i = 0; i < out.prefix.size(); ++i)
       if (out.prefix[i].Has(b)) bits |= uint8_t(1u << i);
     if (!out.prefix.empty() && !out.prefix[0].Has(b)) bits &= ~1u;
+    if (IsLeadByte(uint8_t(b))) bits |= 0x80;
     out.startBytes[b] = bits;
   }
   out.gates = Gates(out);

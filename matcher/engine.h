@@ -62,9 +62,13 @@ struct CharClass {
   // lead byte, whose unit depends on the next byte.
   uint8_t step[256] = {};
   // The ASCII bytes that end a scan, when there are at most four of them (count, else -1), so
-  // that blocks of plain ASCII can be passed sixteen at a time; filled in by Compile.
+  // that blocks of plain ASCII can be passed sixteen at a time: each one sixteen times, to be
+  // compared with a block as it stands; filled in by Compile.
   int asciiStopCount = -1;
-  uint8_t asciiStops[4] = {};
+  uint8_t asciiStops[4][16] = {};
+  // Every unit that starts with a byte above 0x7F is in the set, two-byte or not, so that a scan
+  // can pass them by blocks; filled in by Compile.
+  bool passesHigh = false;
 
   void AddByte(unsigned b) { bytes[b >> 5] |= 1u << (b & 31); }
   bool HasByte(unsigned b) const { return (bytes[b >> 5] >> (b & 31)) & 1; }
@@ -162,6 +166,8 @@ struct Inst {
   int follow = -1;          // kRepeatUnit: index of the first-byte set of its continuation, or -1
   int followByte = -1;      // kRepeatUnit: the one byte the continuation starts with, when it is
                             // one byte below 0x40 (never a trail byte), or -1
+  bool takesFollowByte = false;  // kRepeatUnit: the continuation's first item is a unit that
+                                 // matches followByte alone, so a candidate found takes it along
 };
 
 // A set of bytes, for the first byte of a match or of a continuation.
@@ -192,6 +198,8 @@ struct Program {
   int loops = 0;                    // loop counters
   int memos = 0;                    // memo slots of kRepeatUnit instructions
   Anchor anchor = Anchor::kNone;
+  int entry = 0;                    // where a match attempt starts: past a leading ^ or \A, which
+                                    // holds at every start that Search tries for the anchor
   bool hasFirstBytes = false;       // firstBytes holds every byte that can start a match
   ByteSet firstBytes;
   // prefix[i]: the bytes that can stand i bytes after a match's start, for the first few bytes
@@ -199,8 +207,10 @@ struct Program {
   // A lead byte ends the check, as the units after it may be shifted.
   std::vector<ByteSet> prefix;
   // The same as one table: bit i of startBytes[b] is set when b may stand i bytes after a
-  // match's start, for i below prefix's length (and the first-byte set folded into bit 0).
+  // match's start, for i below prefix's length (and the first-byte set folded into bit 0);
+  // bit 7 when b is a lead byte. prefixLength: prefix's length.
   uint8_t startBytes[256] = {};
+  uint8_t prefixLength = 0;
   // The memo slots of the repeats that every match reaches by a straight run of items whose
   // units (but for a first single one) the repeat takes itself. A start inside the stretch such
   // a repeat learnt it fails from would reach it inside that stretch, so such starts are skipped.
@@ -249,6 +259,13 @@ struct Scratch {
 // match, then each group; -1 for a group that took no part.
 SearchResult Search(const Program& program, const char* begin, const char* end,
                     std::vector<ptrdiff_t>& spans, Scratch& scratch, const Budget& budget = Budget());
+
+// Searches pass long runs of bytes with SSE2 block scans where the processor has SSE2 (asked
+// once, when the library is loaded) and with plain ones elsewhere; both give the same answers.
+bool ProcessorHasSse2();
+// For tests: true makes every later search take the plain scans, as on a processor without
+// SSE2; false goes back to what the processor allows.
+void ForcePlainScans(bool plain);
 
 }  // namespace matcher
 

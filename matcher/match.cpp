@@ -8,6 +8,11 @@
 // over it before searching): the tool searches again from each match's end, and such a pass
 // would make its loop quadratic.
 //
+// Block scans: line feeds, runs of ASCII bytes in a class and runs of two-byte characters in a
+// class such as [^{}] are passed sixteen or thirty-two bytes at a time with SSE2 where the
+// processor has it (the 32-bit library asks once, as it is loaded), and with plain loops where it
+// does not; both kinds give the same answers, and the tests run both.
+//
 // The memo: a greedy, unbounded repeat of one unit outside every loop learns, when all of its
 // choices have failed, the stretch its unit covers and that the continuation fails from every
 // position in it. Without backreferences the continuation's outcome depends on the position
@@ -26,8 +31,13 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__SSE2__)
+#if defined(__i386__) || defined(__x86_64__)
 #include <emmintrin.h>
+// Functions with SSE2 code are compiled for SSE2 whatever the rest is compiled for (the 32-bit
+// library for any i686), and are called only when g_useSse2 says the processor has it. Their
+// names end in Sse2: the library's build checks that no other function holds an SSE2 instruction.
+#define QUELVANE_SSE2_CODE 1
+#define QUELVANE_SSE2 __attribute__((target("sse2")))
 #endif
 
 #include "engine.h"
@@ -36,6 +46,103 @@ namespace matcher {
 namespace {
 
 using Byte = unsigned char;
+
+#if defined(QUELVANE_SSE2_CODE)
+// Whether searches take the SSE2 scans: set as the library is loaded, and by ForcePlainScans.
+bool g_useSse2 = ProcessorHasSse2();
+
+// The bytes of a block that are one of the class's few ASCII stop bytes, as a vector of 0xFF
+// and 0 bytes. Unused stop slots repeat a used one (or hold 0x80).
+QUELVANE_SSE2 inline __m128i StopBytesSse2(const CharClass& cls, __m128i block) {
+  const __m128i* stops = reinterpret_cast<const __m128i*>(cls.asciiStops);
+  return _mm_or_si128(
+      _mm_or_si128(_mm_cmpeq_epi8(block, _mm_loadu_si128(stops)), _mm_cmpeq_epi8(block, _mm_loadu_si128(stops + 1))),
+      _mm_or_si128(_mm_cmpeq_epi8(block, _mm_loadu_si128(stops + 2)), _mm_cmpeq_epi8(block, _mm_loadu_si128(stops + 3))));
+}
+
+// The first byte from p on that is one of the class's few ASCII stop bytes or above 0x7F, or
+// where fewer than sixteen bytes are left before limit: up to there every byte is a unit of the
+// class by itself.
+QUELVANE_SSE2 const Byte* SkipAsciiSse2(const CharClass& cls, const Byte* p, const Byte* limit) {
+  while (limit - p >= 16) {
+    __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i hit = _mm_or_si128(block, StopBytesSse2(cls, block));  // the sign bit: above 0x7F
+    if (unsigned mask = unsigned(_mm_movemask_epi8(hit))) return p + __builtin_ctz(mask);
+    p += 16;
+  }
+  return p;
+}
+
+// The lead bytes of a block, one bit each. With bit 5 flipped, 0x81-0x9F and 0xE0-0xFC become
+// the one range 0xA1-0xDC, and no other byte lands there.
+QUELVANE_SSE2 inline unsigned LeadBytesSse2(__m128i block) {
+  __m128i shifted = _mm_sub_epi8(_mm_xor_si128(block, _mm_set1_epi8(0x20)), _mm_set1_epi8(char(0xA1)));
+  return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(shifted, _mm_set1_epi8(0x3B)), shifted)));
+}
+
+// Whether the byte at bit i of a block (whose first byte starts a unit) is the trail byte of
+// a two-byte unit, given that it can trail: it is when an odd run of lead bytes stands right
+// before it. A run of lead bytes that begins at a unit boundary pairs up from its first byte,
+// and the byte after any byte that is not a lead byte begins a unit.
+inline bool TrailsInBlock(unsigned leads, int i) {
+  unsigned others = ~leads & ((1u << i) - 1);  // the bytes before i that are not lead bytes
+  int run = others ? i - 1 - (31 - __builtin_clz(others)) : i;
+  return run & 1;
+}
+
+// For a class with few ASCII stop bytes that every unit starting above 0x7F belongs to
+// (CharClass::passesHigh, asciiStopCount >= 0): from p, a unit boundary, sixteen bytes at a time
+// up to the first stop byte that is a unit of its own (stopped set) or to where fewer than
+// sixteen bytes are left before limit, a unit boundary either way. Two-byte units pass with the
+// rest of their block; only a stop byte that could trail ("{" after 0x81, say) is looked at
+// more closely.
+QUELVANE_SSE2 const Byte* PassUnitsSse2(const CharClass& cls, const Byte* p, const Byte* limit, bool& stopped) {
+  if (cls.asciiStopCount == 0) {  // every unit belongs: on to the limit, a unit boundary
+    stopped = true;
+    return limit;
+  }
+  while (limit - p >= 16) {
+    __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i stopBytes = StopBytesSse2(cls, block);
+    // Plain ASCII with no stop byte, the common block, passes at once; the sign bit marks bytes
+    // above 0x7F.
+    if (!_mm_movemask_epi8(_mm_or_si128(block, stopBytes))) {
+      p += 16;
+      continue;
+    }
+    unsigned stops = unsigned(_mm_movemask_epi8(stopBytes));
+    unsigned leads = LeadBytesSse2(block);
+    for (; stops; stops &= stops - 1) {
+      int i = __builtin_ctz(stops);
+      if (!IsTrailByte(p[i]) || !TrailsInBlock(leads, i)) {
+        stopped = true;
+        return p + i;
+      }
+    }
+    // On from the block's end, or from its last byte when that is a lead byte that an odd run
+    // ends: it begins a unit, perhaps with the next block's first byte.
+    p += 16 - int(TrailsInBlock(leads, 16));
+  }
+  return p;
+}
+
+// LastByte for stretches longer than a few bytes: sixteen bytes at a time, from p down to lo.
+QUELVANE_SSE2 const Byte* LastByteSse2(const Byte* lo, const Byte* p, Byte b) {
+  const __m128i bytes = _mm_set1_epi8(char(b));
+  while (p - lo >= 16) {
+    const Byte* block = p - 15;
+    unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block)), bytes)));
+    if (mask) return block + (31 - __builtin_clz(mask));
+    p -= 16;
+  }
+  for (;; --p) {
+    if (*p == b) return p;
+    if (p == lo) return nullptr;
+  }
+}
+#else
+constexpr bool g_useSse2 = false;
+#endif
 
 // The scan of a class repeat is the innermost loop of most searches; inlined, its set-up folds
 // into the repeat's.
@@ -56,6 +163,34 @@ enum EntryKind : uint32_t {
 
 constexpr uint32_t Tag(EntryKind kind, int pc) { return uint32_t(kind) | (uint32_t(pc) << 4); }
 
+// The last byte b in [lo, p], or null: the first few bytes one by one, as the byte mostly stands
+// close by, then sixteen at a time where the processor has SSE2.
+QUELVANE_INLINE const Byte* LastByte(const Byte* lo, const Byte* p, Byte b) {
+  const Byte* near = p - lo > 16 ? p - 16 : lo;
+  while (*p != b) {
+    if (p == near) {
+      if (p == lo) return nullptr;
+#if defined(QUELVANE_SSE2_CODE)
+      if (g_useSse2) return LastByteSse2(lo, p - 1, b);
+#endif
+      while (*--p != b)
+        if (p == lo) return nullptr;
+      return p;
+    }
+    --p;
+  }
+  return p;
+}
+
+// v = n copies of value. Every search of a program resets its scratch so, to the same sizes: the
+// common case is a plain loop over the few elements.
+template <class T>
+QUELVANE_INLINE void Reset(std::vector<T>& v, size_t n, const T& value) {
+  if (v.size() != n) v.assign(n, value);
+  else
+    for (T& x : v) x = value;
+}
+
 bool IsWordByte(unsigned b) {
   return (b >= '0' && b <= '9') || ((b | 0x20) >= 'a' && (b | 0x20) <= 'z') || b == '_';
 }
@@ -72,11 +207,13 @@ class Machine {
   Machine(const Program& program, const Byte* begin, const Byte* end, Scratch& scratch, uint64_t steps,
           size_t stackLimit)
       : prog_(program), begin_(begin), end_(end), s_(scratch), steps_(steps), stackLimit_(stackLimit) {
-    s_.captures.assign(2 * size_t(program.captures + 1), -1);
-    s_.counts.assign(size_t(program.loops), 0);
-    s_.iterationStarts.assign(size_t(program.loops), nullptr);
-    s_.memos.assign(size_t(program.memos), Memo());
+    Reset(s_.captures, 2 * size_t(program.captures + 1), intptr_t(-1));
+    Reset(s_.counts, size_t(program.loops), intptr_t(0));
+    Reset(s_.iterationStarts, size_t(program.loops), static_cast<const Byte*>(nullptr));
+    if (s_.memos.size() != size_t(program.memos)) s_.memos.assign(size_t(program.memos), Memo());
+    for (Memo& memo : s_.memos) memo.failFrom = nullptr;  // the rest is read only once it is set
     if (s_.stack.size() < 64) s_.stack.resize(64);
+    stackSize_ = s_.stack.size();
   }
 
   // Tries one start; on a match the spans are in s_.captures.
@@ -84,9 +221,10 @@ class Machine {
 
  private:
   bool Push(EntryKind kind, int pc, const Byte* pos, int32_t a, intptr_t b) {
-    if (top_ == s_.stack.size()) {
+    if (top_ == stackSize_) {
       if (top_ >= stackLimit_) return false;
       s_.stack.resize(std::min(stackLimit_, top_ * 2));
+      stackSize_ = s_.stack.size();
     }
     s_.stack[top_++] = Entry{Tag(kind, pc), a, pos, b};
     return true;
@@ -123,25 +261,8 @@ class Machine {
   // Passes the bytes from p that are units of cls on their own (step 1), by blocks; with few
   // stop bytes, up to the first byte that is not such a unit.
   static QUELVANE_INLINE const Byte* SkipPlain(const CharClass& cls, const Byte* p, const Byte* limit) {
-#if defined(__SSE2__)
-    if (cls.asciiStopCount >= 0) {
-      // Sixteen bytes at a time up to a stop byte or one above 0x7F: an ASCII byte is a unit by
-      // itself, and only the few stop bytes end the scan. Unused stop slots repeat a used one
-      // (or hold 0x80, which the sign bit already marks).
-      const __m128i stop0 = _mm_set1_epi8(char(cls.asciiStops[0]));
-      const __m128i stop1 = _mm_set1_epi8(char(cls.asciiStops[1]));
-      const __m128i stop2 = _mm_set1_epi8(char(cls.asciiStops[2]));
-      const __m128i stop3 = _mm_set1_epi8(char(cls.asciiStops[3]));
-      while (limit - p >= 16) {
-        __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        __m128i hit = _mm_or_si128(_mm_or_si128(block, _mm_cmpeq_epi8(block, stop0)),  // sign bit: above 0x7F
-                                   _mm_or_si128(_mm_cmpeq_epi8(block, stop1),
-                                                _mm_or_si128(_mm_cmpeq_epi8(block, stop2), _mm_cmpeq_epi8(block, stop3))));
-        if (unsigned mask = unsigned(_mm_movemask_epi8(hit))) return p + __builtin_ctz(mask);
-        p += 16;
-      }
-      return p;
-    }
+#if defined(QUELVANE_SSE2_CODE)
+    if (cls.asciiStopCount >= 0 && g_useSse2) return SkipAsciiSse2(cls, p, limit);
 #endif
     const uint8_t* step = cls.step;
     while (limit - p >= 8 && (step[p[0]] & step[p[1]] & step[p[2]] & step[p[3]] & step[p[4]] & step[p[5]] &
@@ -151,46 +272,41 @@ class Machine {
   }
 
   // Takes units matching in from p while fewer than max (-1: no bound) are taken and p is not
-  // stop; returns the end and adds the units taken to count.
+  // stop; returns the end and adds the units taken to count (with no bound, count is not kept:
+  // nothing asks for it).
   QUELVANE_INLINE const Byte* Scan(const Inst& in, const Byte* p, long max, const Byte* stop, long& count) const {
     if (in.op == Op::kClass) {
       const CharClass& cls = prog_.classes[in.arg];
       const Byte* limit = stop ? stop : end_;
       if (max < 0) {
         // The common case: no count to keep, one table look-up per single byte.
-        const Byte* from = p;
-        long pairs = 0;
+#if defined(QUELVANE_SSE2_CODE)
+        if (cls.passesHigh && cls.asciiStopCount >= 0 && g_useSse2) {
+          bool stopped = false;
+          p = PassUnitsSse2(cls, p, limit, stopped);
+          if (stopped) return p;
+        }
+#endif
         const uint8_t* step = cls.step;
-        // Where blocks are cheap to try (few stop bytes), from the start; else past the first
-        // few units, which most repeats of such classes do not outrun.
-        const Byte* wide = cls.asciiStopCount >= 0 ? p : p + 16;
         bool allPairs = cls.negated && cls.pairs.empty();
-        while (p < limit) {
-          // Past the first few units, which most repeats do not outrun, many plain bytes at a
-          // time with one branch for all of them.
-          if (p >= wide) {
-            const Byte* skipped = SkipPlain(cls, p, limit);
-            // Where blocks do not pay (many stop bytes), unit by unit for a while.
-            if (skipped == p && cls.asciiStopCount < 0) wide = p + 16;
-            p = skipped;
-            if (p >= limit) break;
-          }
-          unsigned kind = step[*p];
-          if (kind == 1) {
-            ++p;
-          } else if (kind == 0) {
-            break;
-          } else if (p + 1 < end_ && IsTrailByte(p[1])) {
-            if (!allPairs && !cls.MatchesPair((unsigned(*p) << 8) | p[1])) break;
+        for (;;) {
+          // Single-byte units four at a time with one branch for all of them, then one by one
+          // up to the first other byte; where the class has few stop bytes, sixteen at a time
+          // first.
+          if (cls.asciiStopCount >= 0) p = SkipPlain(cls, p, limit);
+          while (limit - p >= 4 && (step[p[0]] & step[p[1]] & step[p[2]] & step[p[3]]) == 1) p += 4;
+          while (p < limit && step[*p] == 1) ++p;
+          if (p >= limit) return p;
+          if (step[*p] == 0) return p;
+          // A lead byte: a two-byte unit, or a single byte if no trail byte follows.
+          if (p + 1 < end_ && IsTrailByte(p[1])) {
+            if (!allPairs && !cls.MatchesPair((unsigned(*p) << 8) | p[1])) return p;
             p += 2;
-            ++pairs;
           } else {
-            if (!cls.single[*p]) break;
+            if (!cls.single[*p]) return p;
             ++p;
           }
         }
-        count += long(p - from) - pairs;
-        return p;
       }
       while (count != max && p < limit) {
         Byte b = *p;
@@ -204,6 +320,14 @@ class Machine {
         ++count;
       }
       return p;
+    }
+    if (max < 0 && (in.op == Op::kAny || in.op == Op::kAnyNotLF)) {
+      // Every unit, or every unit but a line feed, which never trails and so ends the scan
+      // wherever it stands; the limit is a unit boundary.
+      const Byte* limit = stop ? stop : end_;
+      if (in.op == Op::kAny || p == limit) return limit;
+      const Byte* lineFeed = static_cast<const Byte*>(std::memchr(p, '\n', size_t(limit - p)));
+      return lineFeed ? lineFeed : limit;
     }
     int length;
     while (count != max && p != stop && UnitMatches(in, p, length)) p += length, ++count;
@@ -279,12 +403,8 @@ class Machine {
         if (p == lo) return nullptr;
         --p;
       }
-      while (*p != in.followByte) {
-        if (p == lo) return nullptr;
-        --p;
-      }
       run = -1;
-      return p;
+      return LastByte(lo, p, Byte(in.followByte));
     }
     for (;;) {
       if (MayFollow(in, p)) return p;
@@ -297,9 +417,15 @@ class Machine {
   // count gets their number. From any unit boundary between p and where they ran out the same
   // units run out sooner, so that stretch is kept and entering the repeat in it fails at once:
   // starts walking through a stretch too short for the repeat do not each take it again.
-  const Byte* Minimum(int pc, const Byte* p, long& count) {
+  QUELVANE_INLINE const Byte* Minimum(int pc, const Byte* p, long& count) {
     const Inst& in = prog_.insts[size_t(pc)];
     if (in.min == 0) return p;
+    if (in.min == 1) {  // the common +: one unit, without a counting scan
+      int length;
+      if (!UnitMatches(prog_.insts[size_t(pc) + 1], p, length)) return nullptr;
+      count = 1;
+      return p + length;
+    }
     if (pc == short_.pc && short_.from <= p && p <= short_.to) return nullptr;
     const Byte* q = Scan(prog_.insts[size_t(pc) + 1], p, in.min, nullptr, count);
     if (count == in.min) return q;  // paid for with the rest of the repeat's units
@@ -325,6 +451,7 @@ class Machine {
   Scratch& s_;
   uint64_t steps_;
   size_t stackLimit_;
+  size_t stackSize_ = 0;  // s_.stack.size(), kept here: a vector of 24-byte entries divides for it
   size_t top_ = 0;
   const Byte* start_ = nullptr;  // the start being tried, a unit boundary
   LeadStretch leads_{begin_, begin_};
@@ -344,201 +471,268 @@ SearchResult Machine::Run(const Byte* start) {
   // start costs nothing in proportion to the number of groups.
   start_ = start;
   top_ = 0;
-  int pc = 0;
+  int pc = prog_.entry;
   const Byte* pos = start;
-  for (;;) {
-    if (steps_-- == 0) return SearchResult::kTooComplex;
-    const Inst& in = insts[pc];
-    switch (in.op) {
-      case Op::kUnit:
-      case Op::kClass:
-      case Op::kAny:
-      case Op::kAnyNotLF: {
-        int length;
-        if (!UnitMatches(in, pos, length)) goto fail;
-        pos += length;
-        ++pc;
-        continue;
-      }
-      case Op::kAssert:
-        if (!Check(in.assertion, pos)) goto fail;
-        ++pc;
-        continue;
-      case Op::kSave:
-        if (!Push(kRestoreCapture, 0, nullptr, in.arg, caps[in.arg])) return SearchResult::kTooComplex;
-        caps[in.arg] = pos - begin_;
-        ++pc;
-        continue;
-      case Op::kClear:
-        if (!Push(kRestoreCapture, 0, nullptr, in.arg, caps[in.arg]) ||
-            !Push(kRestoreCapture, 0, nullptr, in.arg + 1, caps[in.arg + 1]))
-          return SearchResult::kTooComplex;
-        caps[in.arg] = caps[in.arg + 1] = -1;
-        ++pc;
-        continue;
-      case Op::kSplit:
-        if (!Push(kAlternative, in.y, pos, 0, 0)) return SearchResult::kTooComplex;
-        pc = in.x;
-        continue;
-      case Op::kJump:
-        pc = in.x;
-        continue;
-      case Op::kRepeatUnit: {
-        const Inst& unit = insts[pc + 1];
-        if (in.greedy) {
-          Memo* memo = in.arg >= 0 ? &s_.memos[in.arg] : nullptr;
-          if (memo && memo->failFrom && memo->failFrom <= pos && pos <= memo->stretchEnd) goto fail;
-          long count = 0;
-          const Byte* lowest = Minimum(pc, pos, count);
-          if (!lowest) goto fail;
-          // The scan stops where an earlier failure is known to stretch from.
-          const Byte* stop = memo && memo->failFrom && memo->failFrom >= lowest ? memo->failFrom : nullptr;
-          const Byte* p = Scan(unit, lowest, in.max, stop, count);
-          const Byte* known = stop && p == stop && (count != in.max) ? stop : nullptr;
-          uint64_t scanned = uint64_t(p - pos);
-          if (known) p = memo->stretchEnd;
-          if (steps_ <= scanned) return SearchResult::kTooComplex;
-          steps_ -= scanned;
-          if (memo) memo->pendingEnd = p;
-          intptr_t run = -1;
-          const Byte* c = nullptr;
-          if (!known) c = Candidate(in, lowest, p, run);
-          else if (known != lowest) c = Candidate(in, lowest, Previous(lowest, known, run), run);
-          if (!c) {
-            if (memo) memo->failFrom = lowest, memo->stretchEnd = p;
-            goto fail;
-          }
-          // With no shorter choice left there is nothing to come back to.
-          if (c > lowest && !Push(kGreedyRepeat, pc, c, int32_t(lowest - begin_), run))
-            return SearchResult::kTooComplex;
-          pos = c;
-          pc = in.x;
-          continue;
-        }
-        long count = 0;
-        const Byte* lowest = Minimum(pc, pos, count);
-        if (!lowest) goto fail;
-        Charge(uint64_t(lowest - pos));
-        pos = lowest;
-        if (!Push(kLazyRepeat, pc, pos, int32_t(count), 0)) return SearchResult::kTooComplex;
-        pc = in.x;
-        continue;
-      }
-      case Op::kLoopStart:
-        if (!Push(kRestoreLoop, 0, s_.iterationStarts[in.arg], in.arg, s_.counts[in.arg]))
-          return SearchResult::kTooComplex;
-        s_.counts[in.arg] = 0;
-        s_.iterationStarts[in.arg] = nullptr;
-        ++pc;
-        continue;
-      case Op::kLoopTest: {
-        intptr_t n = s_.counts[in.arg];
-        if (n >= in.min && pos == s_.iterationStarts[in.arg]) {
-          pc = in.x;  // the last iteration matched the empty string: leave, as Perl does
-          continue;
-        }
-        if (n >= in.min && in.max >= 0 && n >= in.max) {
-          pc = in.x;
-          continue;
-        }
-        if (n >= in.min && !in.greedy) {
-          if (!Push(kLoopIterate, pc, pos, 0, 0)) return SearchResult::kTooComplex;
-          pc = in.x;
-          continue;
-        }
-        if (n >= in.min && !Push(kAlternative, in.x, pos, 0, 0)) return SearchResult::kTooComplex;
-        if (!Push(kRestoreLoop, 0, s_.iterationStarts[in.arg], in.arg, n)) return SearchResult::kTooComplex;
-        s_.iterationStarts[in.arg] = pos;
-        ++pc;
-        continue;
-      }
-      case Op::kLoopEnd:
-        if (!Push(kRestoreLoop, 0, s_.iterationStarts[in.arg], in.arg, s_.counts[in.arg]))
-          return SearchResult::kTooComplex;
-        ++s_.counts[in.arg];
-        pc = in.x;
-        continue;
-      case Op::kMatch:
-        caps[0] = start - begin_;
-        caps[1] = pos - begin_;
-        return SearchResult::kMatch;
+  // The handlers by Op. Each one ends with a jump of its own to the next instruction's handler
+  // (QUELVANE_NEXT), so that the processor learns each handler's usual successor; one jump shared
+  // by all, which is what a switch compiles to, it mostly guesses wrong.
+  static const void* const kHandlers[] = {&&unitOp,    &&unitOp,     &&unitOp,       &&unitOp,
+                                          &&assertOp,  &&saveOp,     &&clearOp,      &&splitOp,
+                                          &&jumpOp,    &&repeatOp,   &&loopStartOp,  &&loopTestOp,
+                                          &&loopEndOp, &&matchOp};
+  static_assert(int(Op::kUnit) == 0 && int(Op::kClass) == 1 && int(Op::kAny) == 2 && int(Op::kAnyNotLF) == 3 &&
+                    int(Op::kAssert) == 4 && int(Op::kSave) == 5 && int(Op::kClear) == 6 && int(Op::kSplit) == 7 &&
+                    int(Op::kJump) == 8 && int(Op::kRepeatUnit) == 9 && int(Op::kLoopStart) == 10 &&
+                    int(Op::kLoopTest) == 11 && int(Op::kLoopEnd) == 12 && int(Op::kMatch) == 13,
+                "kHandlers follows the order of Op");
+#define QUELVANE_NEXT()                                  \
+  do {                                                   \
+    if (steps_-- == 0) return SearchResult::kTooComplex; \
+    goto* kHandlers[size_t(insts[pc].op)];               \
+  } while (0)
+
+  QUELVANE_NEXT();
+unitOp: {  // kUnit, kClass, kAny, kAnyNotLF
+  int length;
+  if (!UnitMatches(insts[pc], pos, length)) goto fail;
+  pos += length;
+  ++pc;
+  QUELVANE_NEXT();
+}
+assertOp:
+  if (!Check(insts[pc].assertion, pos)) goto fail;
+  ++pc;
+  QUELVANE_NEXT();
+saveOp: {
+  int slot = insts[pc].arg;
+  if (!Push(kRestoreCapture, 0, nullptr, slot, caps[slot])) return SearchResult::kTooComplex;
+  caps[slot] = pos - begin_;
+  ++pc;
+  QUELVANE_NEXT();
+}
+clearOp: {
+  int slot = insts[pc].arg;
+  if (!Push(kRestoreCapture, 0, nullptr, slot, caps[slot]) ||
+      !Push(kRestoreCapture, 0, nullptr, slot + 1, caps[slot + 1]))
+    return SearchResult::kTooComplex;
+  caps[slot] = caps[slot + 1] = -1;
+  ++pc;
+  QUELVANE_NEXT();
+}
+splitOp:
+  if (!Push(kAlternative, insts[pc].y, pos, 0, 0)) return SearchResult::kTooComplex;
+  pc = insts[pc].x;
+  QUELVANE_NEXT();
+jumpOp:
+  pc = insts[pc].x;
+  QUELVANE_NEXT();
+repeatOp: {
+  const Inst& in = insts[pc];
+  const Inst& unit = insts[pc + 1];
+  if (in.greedy) {
+    Memo* memo = in.arg >= 0 ? &s_.memos[in.arg] : nullptr;
+    if (memo && memo->failFrom && memo->failFrom <= pos && pos <= memo->stretchEnd) goto fail;
+    long count = 0;
+    const Byte* lowest = Minimum(pc, pos, count);
+    if (!lowest) goto fail;
+    // The scan stops where an earlier failure is known to stretch from.
+    const Byte* stop = memo && memo->failFrom && memo->failFrom >= lowest ? memo->failFrom : nullptr;
+    const Byte* p = Scan(unit, lowest, in.max, stop, count);
+    const Byte* known = stop && p == stop && (count != in.max) ? stop : nullptr;
+    uint64_t scanned = uint64_t(p - pos);
+    if (known) p = memo->stretchEnd;
+    if (steps_ <= scanned) return SearchResult::kTooComplex;
+    steps_ -= scanned;
+    if (memo) memo->pendingEnd = p;
+    intptr_t run = -1;
+    const Byte* c = nullptr;
+    if (!known) c = Candidate(in, lowest, p, run);
+    else if (known != lowest) c = Candidate(in, lowest, Previous(lowest, known, run), run);
+    if (!c) {
+      if (memo) memo->failFrom = lowest, memo->stretchEnd = p;
+      goto fail;
     }
-  fail:
-    for (;;) {
-      if (top_ == 0) return SearchResult::kNoMatch;
-      if (steps_-- == 0) return SearchResult::kTooComplex;
-      Entry& e = s_.stack[--top_];
-      int at = int(e.tag >> 4);
-      switch (EntryKind(e.tag & 15)) {
-        case kAlternative:
-          pc = at, pos = e.pos;
-          break;
-        case kRestoreCapture:
-          caps[e.a] = e.b;
-          continue;
-        case kRestoreLoop:
-          s_.counts[e.a] = e.b;
-          s_.iterationStarts[e.a] = e.pos;
-          continue;
-        case kLoopIterate: {
-          const Inst& test = insts[at];
-          const Byte* from = e.pos;
-          if (!Push(kRestoreLoop, 0, s_.iterationStarts[test.arg], test.arg, s_.counts[test.arg]))
-            return SearchResult::kTooComplex;
-          s_.iterationStarts[test.arg] = from;
-          pc = at + 1, pos = from;
-          break;
-        }
-        case kGreedyRepeat: {
-          const Inst& rep = insts[at];
-          const Byte* lowest = begin_ + e.a;
-          const Byte* c = nullptr;
-          intptr_t run = e.b;
-          if (e.pos > lowest) c = Candidate(rep, lowest, Previous(lowest, e.pos, run), run);
-          if (!c) {
-            if (rep.arg >= 0) {
-              Memo& memo = s_.memos[rep.arg];
-              memo.failFrom = lowest;
-              memo.stretchEnd = memo.pendingEnd;
-            }
-            continue;
-          }
-          ++top_;
-          e.pos = c;
-          e.b = run;
-          pc = rep.x, pos = c;
-          break;
-        }
-        case kLazyRepeat: {
-          const Inst& rep = insts[at];
-          int length;
-          if ((rep.max >= 0 && e.a >= rep.max) || !UnitMatches(insts[at + 1], e.pos, length)) continue;
-          ++top_;
-          e.pos += length;
-          if (e.a < INT32_MAX) ++e.a;
-          pc = rep.x, pos = e.pos;
-          break;
-        }
-      }
-      break;
-    }
+    // With no shorter choice left there is nothing to come back to.
+    if (c > lowest && !Push(kGreedyRepeat, pc, c, int32_t(lowest - begin_), run))
+      return SearchResult::kTooComplex;
+    pos = c;
+    pc = in.x;
+    if (in.takesFollowByte) ++pos, ++pc;
+    QUELVANE_NEXT();
   }
+  long count = 0;
+  const Byte* lowest = Minimum(pc, pos, count);
+  if (!lowest) goto fail;
+  Charge(uint64_t(lowest - pos));
+  pos = lowest;
+  if (!Push(kLazyRepeat, pc, pos, int32_t(count), 0)) return SearchResult::kTooComplex;
+  pc = in.x;
+  QUELVANE_NEXT();
+}
+loopStartOp: {
+  int loop = insts[pc].arg;
+  if (!Push(kRestoreLoop, 0, s_.iterationStarts[loop], loop, s_.counts[loop])) return SearchResult::kTooComplex;
+  s_.counts[loop] = 0;
+  s_.iterationStarts[loop] = nullptr;
+  ++pc;
+  QUELVANE_NEXT();
+}
+loopTestOp: {
+  const Inst& in = insts[pc];
+  intptr_t n = s_.counts[in.arg];
+  if (n >= in.min && pos == s_.iterationStarts[in.arg]) {
+    pc = in.x;  // the last iteration matched the empty string: leave, as Perl does
+    QUELVANE_NEXT();
+  }
+  if (n >= in.min && in.max >= 0 && n >= in.max) {
+    pc = in.x;
+    QUELVANE_NEXT();
+  }
+  if (n >= in.min && !in.greedy) {
+    if (!Push(kLoopIterate, pc, pos, 0, 0)) return SearchResult::kTooComplex;
+    pc = in.x;
+    QUELVANE_NEXT();
+  }
+  if (n >= in.min && !Push(kAlternative, in.x, pos, 0, 0)) return SearchResult::kTooComplex;
+  if (!Push(kRestoreLoop, 0, s_.iterationStarts[in.arg], in.arg, n)) return SearchResult::kTooComplex;
+  s_.iterationStarts[in.arg] = pos;
+  ++pc;
+  QUELVANE_NEXT();
+}
+loopEndOp: {
+  int loop = insts[pc].arg;
+  if (!Push(kRestoreLoop, 0, s_.iterationStarts[loop], loop, s_.counts[loop])) return SearchResult::kTooComplex;
+  ++s_.counts[loop];
+  pc = insts[pc].x;
+  QUELVANE_NEXT();
+}
+matchOp:
+  caps[0] = start - begin_;
+  caps[1] = pos - begin_;
+  return SearchResult::kMatch;
+
+fail:
+  for (;;) {
+    if (top_ == 0) return SearchResult::kNoMatch;
+    if (steps_-- == 0) return SearchResult::kTooComplex;
+    Entry& e = s_.stack[--top_];
+    int at = int(e.tag >> 4);
+    switch (EntryKind(e.tag & 15)) {
+      case kAlternative:
+        pc = at, pos = e.pos;
+        break;
+      case kRestoreCapture:
+        caps[e.a] = e.b;
+        continue;
+      case kRestoreLoop:
+        s_.counts[e.a] = e.b;
+        s_.iterationStarts[e.a] = e.pos;
+        continue;
+      case kLoopIterate: {
+        const Inst& test = insts[at];
+        const Byte* from = e.pos;
+        if (!Push(kRestoreLoop, 0, s_.iterationStarts[test.arg], test.arg, s_.counts[test.arg]))
+          return SearchResult::kTooComplex;
+        s_.iterationStarts[test.arg] = from;
+        pc = at + 1, pos = from;
+        break;
+      }
+      case kGreedyRepeat: {
+        const Inst& rep = insts[at];
+        const Byte* lowest = begin_ + e.a;
+        const Byte* c = nullptr;
+        intptr_t run = e.b;
+        if (e.pos > lowest) c = Candidate(rep, lowest, Previous(lowest, e.pos, run), run);
+        if (!c) {
+          if (rep.arg >= 0) {
+            Memo& memo = s_.memos[rep.arg];
+            memo.failFrom = lowest;
+            memo.stretchEnd = memo.pendingEnd;
+          }
+          continue;
+        }
+        ++top_;
+        e.pos = c;
+        e.b = run;
+        pc = rep.x, pos = c;
+        if (rep.takesFollowByte) ++pos, ++pc;
+        break;
+      }
+      case kLazyRepeat: {
+        const Inst& rep = insts[at];
+        int length;
+        if ((rep.max >= 0 && e.a >= rep.max) || !UnitMatches(insts[at + 1], e.pos, length)) continue;
+        ++top_;
+        e.pos += length;
+        if (e.a < INT32_MAX) ++e.a;
+        pc = rep.x, pos = e.pos;
+        break;
+      }
+    }
+    QUELVANE_NEXT();  // on from the alternative taken
+  }
+#undef QUELVANE_NEXT
 }
 
 // Whether a match may start at s, by the first bytes and the bytes of Program::prefix.
 inline bool PrefixFits(const Program& program, const Byte* s, const Byte* end) {
   if (s >= end) return program.prefix.empty() && !program.hasFirstBytes;
   const uint8_t* table = program.startBytes;
-  if (!(table[s[0]] & 1)) return false;
-  size_t length = program.prefix.size();
-  for (size_t i = 1; i < length; ++i) {
-    if (IsLeadByte(s[i - 1])) return true;  // the units after it may be shifted
-    if (s + i >= end || !(table[s[i]] & (1u << i))) return false;
+  unsigned bits = table[s[0]];
+  if (!(bits & 1)) return false;
+  for (unsigned i = 1; i < program.prefixLength; ++i) {
+    if (bits & 0x80) return true;  // a lead byte before: the units after it may be shifted
+    if (s + i >= end) return false;
+    bits = table[s[i]];
+    if (!(bits & (1u << i))) return false;
   }
   return true;
 }
 
+// The first line start after a line feed at p or later, before end, where a match may start
+// by Program::prefix; null when there is none.
+const Byte* NextLineStart(const Program& program, const Byte* p, const Byte* end) {
+  for (;;) {
+    const Byte* lf = p < end ? static_cast<const Byte*>(std::memchr(p, '\n', size_t(end - p))) : nullptr;
+    if (!lf || lf + 1 >= end) return nullptr;
+    p = lf + 1;
+    if (PrefixFits(program, p, end)) return p;
+  }
+}
+
+#if defined(QUELVANE_SSE2_CODE)
+// The same, thirty-two bytes at a time: every line feed in the block, then the bytes after it.
+// Cheaper than a memchr call per line, as most lines are short.
+QUELVANE_SSE2 const Byte* NextLineStartSse2(const Program& program, const Byte* p, const Byte* end) {
+  const __m128i lineFeeds = _mm_set1_epi8('\n');
+  for (; end - p >= 32; p += 32) {
+    __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+    unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(low, lineFeeds))) |
+                    (unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(high, lineFeeds))) << 16);
+    while (mask) {
+      const Byte* s = p + __builtin_ctz(mask) + 1;
+      mask &= mask - 1;
+      if (s < end && PrefixFits(program, s, end)) return s;
+    }
+  }
+  return NextLineStart(program, p, end);
+}
+#else
+const Byte* NextLineStartSse2(const Program& program, const Byte* p, const Byte* end) {
+  return NextLineStart(program, p, end);
+}
+#endif
+
 }  // namespace
+
+void ForcePlainScans(bool plain) {
+#if defined(QUELVANE_SSE2_CODE)
+  g_useSse2 = !plain && ProcessorHasSse2();
+#else
+  (void)plain;
+#endif
+}
 
 SearchResult Search(const Program& program, const char* beginText, const char* endText,
                     std::vector<ptrdiff_t>& spans, Scratch& scratch, const Budget& budget) {
@@ -547,7 +741,12 @@ SearchResult Search(const Program& program, const char* beginText, const char* e
   uint64_t steps = budget.steps ? budget.steps : 50000000u + 64u * uint64_t(end - begin);
   Machine machine(program, begin, end, scratch, steps, budget.stackEntries);
   auto finish = [&](SearchResult result) {
-    if (result == SearchResult::kMatch) spans.assign(scratch.captures.begin(), scratch.captures.end());
+    if (result == SearchResult::kMatch) {
+      // Most patterns have few groups: element by element, not through a call to memmove.
+      size_t n = scratch.captures.size();
+      if (spans.size() != n) spans.resize(n);
+      for (size_t i = 0; i < n; ++i) spans[i] = scratch.captures[i];
+    }
     return result;
   };
   // A start inside the stretch that the gate repeat has failed from fails too: the search goes
@@ -569,44 +768,16 @@ SearchResult Search(const Program& program, const char* beginText, const char* e
     } else if (begin == end && !program.hasFirstBytes) {
       return finish(machine.Run(begin));
     }
-    const Byte* p = begin;
-#if defined(__SSE2__)
-    // Thirty-two bytes at a time: every line feed in the block, then the byte after it.
-    // Cheaper than a memchr call per line, as most lines are short.
-    const __m128i lineFeeds = _mm_set1_epi8('\n');
-    while (end - p >= 32) {
-      __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-      __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
-      unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(low, lineFeeds))) |
-                      (unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(high, lineFeeds))) << 16);
-      const Byte* next = p + 32;
-      while (mask) {
-        const Byte* s = p + __builtin_ctz(mask) + 1;
-        mask &= mask - 1;
-        if (s < end && fits(s)) {
-          if (const Byte* skip = skipTo(s)) {
-            next = skip - 1;  // on from the byte before the stretch's end, a line feed or not
-            break;
-          }
-          SearchResult result = machine.Run(s);
-          if (result != SearchResult::kNoMatch) return finish(result);
-        }
-      }
-      p = next;
-    }
-#endif
-    for (;;) {
-      const Byte* lf = p < end ? static_cast<const Byte*>(std::memchr(p, '\n', size_t(end - p))) : nullptr;
-      if (!lf || lf + 1 >= end) return SearchResult::kNoMatch;
-      p = lf + 1;
-      if (const Byte* skip = skipTo(p)) {
-        p = skip - 1;
+    for (const Byte* p = begin;;) {
+      const Byte* s = g_useSse2 ? NextLineStartSse2(program, p, end) : NextLineStart(program, p, end);
+      if (!s) return SearchResult::kNoMatch;
+      if (const Byte* skip = skipTo(s)) {
+        p = skip - 1;  // on from the byte before the stretch's end, a line feed or not
         continue;
       }
-      if (fits(p)) {
-        SearchResult result = machine.Run(p);
-        if (result != SearchResult::kNoMatch) return finish(result);
-      }
+      SearchResult result = machine.Run(s);
+      if (result != SearchResult::kNoMatch) return finish(result);
+      p = s;
     }
   }
   for (const Byte* s = begin;;) {

@@ -255,6 +255,23 @@ INSTANTIATE_TEST_SUITE_P(Table, FirstBytes, testing::Values(
     Case{"/x|y??z/", "z", "0-1"},
     Case{"/^(?:-)??]Y/m", "a\n]Y", "2-4"}));
 
+// Shortcuts of the machine: an attempt begins past a leading anchor, and a repeat that looks for
+// the one-byte literal after it takes that literal with its candidate.
+class Shortcuts : public testing::TestWithParam<Case> {};
+TEST_P(Shortcuts, Match) { ExpectCase(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Table, Shortcuts, testing::Values(
+    Case{"/^x+:/m", "y\nxx:", "2-5"},
+    Case{"/\\A\\s*;/", "  ;", "0-3"},
+    Case{"/\\A\\s*;/", "a  ;", "-"},
+    Case{"/a*\\(/", "aa(", "0-3"},
+    Case{"/a*;/", "aa", "-"},
+    Case{"/[^z]*\\)y/", "a)yb)c", "0-3"},     // the second candidate, after giving back units
+    Case{"/a[^)]*[)]b/", "a)c)b", "-"},
+    Case{"/a[^b]*[)]b/", "a)c)b", "0-5"},
+    Case{"/a*(;)/", "aa;", "0-3 2-3"},         // a group first: the literal is not taken along
+    Case{"/(?i)a*\\)/", "AA)", "0-3"},
+    Case{"/x*[)]+/", "xx))", "0-4"}));
+
 // Two-byte characters are units: their trail bytes never act as ASCII.
 class Cp932 : public testing::TestWithParam<Case> {};
 TEST_P(Cp932, Match) { ExpectCase(GetParam()); }

@@ -1,0 +1,157 @@
+// The block scans of class repeats against a walk over the subject unit by unit, on long
+// random CP932 subjects: runs of two-byte characters whose trail bytes look like ASCII
+// ("{", "@", "~", "Z"), lone lead bytes, single bytes above 0x7F, line feeds. Every case runs
+// with the SSE2 scans (where the processor has them) and with the plain ones, and both must
+// give the walk's answer: a block that ends inside a two-byte unit, or a stop byte that is
+// really a trail byte, shows here as a match that ends at the wrong byte.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bregexp.h"
+#include "engine.h"
+
+namespace {
+
+bool Lead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+bool Trail(unsigned char b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
+
+int UnitAt(const std::string& s, size_t i) {
+  return Lead(s[i]) && i + 1 < s.size() && Trail(s[i + 1]) ? 2 : 1;
+}
+
+// A negated class: every two-byte unit belongs, and every single byte but the stop bytes.
+struct ClassRow {
+  const char* text;   // the class as the pattern writes it
+  const char* stops;  // the single bytes it does not take
+};
+
+bool Takes(const ClassRow& row, const std::string& s, size_t i, int length) {
+  return length == 2 || s[i] == '\0' || std::strchr(row.stops, s[i]) == nullptr;
+}
+
+// The end of the greedy scan from i.
+size_t ScanEnd(const ClassRow& row, const std::string& s, size_t i) {
+  while (i < s.size()) {
+    int length = UnitAt(s, i);
+    if (!Takes(row, s, i, length)) break;
+    i += size_t(length);
+  }
+  return i;
+}
+
+// Where /CLASS*X/ matches, X a single-byte unit: the first unit boundary from which the scan
+// reaches a unit X, and the last such X within the scan. "-" for none. ("Z" can trail a lead
+// byte; ")" cannot, and is looked for by blocks when the repeat gives back units.)
+std::string ExpectedBefore(const ClassRow& row, const std::string& s, char x) {
+  for (size_t start = 0; start < s.size(); start += size_t(UnitAt(s, start))) {
+    size_t end = ScanEnd(row, s, start), last = std::string::npos;
+    for (size_t i = start; i < s.size() && i <= end; i += size_t(UnitAt(s, i)))
+      if (s[i] == x && UnitAt(s, i) == 1) last = i;
+    if (last != std::string::npos) return std::to_string(start) + "-" + std::to_string(last + 1);
+  }
+  return "-";
+}
+
+std::string Found(const std::string& pattern, const std::string& subject) {
+  std::vector<char> p(pattern.begin(), pattern.end());
+  p.push_back('\0');
+  std::vector<char> text(subject.begin(), subject.end());
+  text.push_back('\0');
+  char message[BREGEXP_MESSAGE_SIZE];
+  BREGEXP* record = nullptr;
+  int found = BMatch(p.data(), text.data(), text.data() + subject.size(), &record, message);
+  std::string out = found < 0   ? std::string("error: ") + message
+                    : found == 0 ? "-"
+                                 : std::to_string(record->startp[0] - text.data()) + "-" +
+                                       std::to_string(record->endp[0] - text.data());
+  BRegfree(record);
+  return out;
+}
+
+// Subjects of up to 300 bytes in stretches: two-byte characters (some with trail bytes in the
+// ASCII range, some runs cut after a lead byte), plain ASCII, single bytes above 0x7F.
+std::string RandomSubject(uint32_t& state) {
+  auto next = [&state](uint32_t n) {
+    state = state * 1103515245u + 12345u;
+    return (state >> 16) % n;
+  };
+  const unsigned char leads[] = {0x81, 0x83, 0x9F, 0xE0, 0xFC};
+  const unsigned char trails[] = {'{', '}', '@', '~', 'Z', 0x5C, 0x80, 0x81, 0x9F, 0xA0, 0xFC};
+  const unsigned char ascii[] = {'a', 'Z', '{', '}', '@', '~', 0x7F, '\n', '(', ')', ' ', '<'};
+  const unsigned char high[] = {0x80, 0xA0, 0xA1, 0xDF, 0xFD, 0xFF};
+  std::string s;
+  size_t length = next(301);
+  while (s.size() < length) {
+    int stretch = 1 + int(next(20));
+    switch (next(4)) {
+      case 0:
+      case 1:
+        for (int k = 0; k < stretch; ++k) {
+          s += char(leads[next(sizeof leads)]);
+          if (next(12)) s += char(trails[next(sizeof trails)]);  // else a lead byte left on its own
+        }
+        break;
+      case 2:
+        for (int k = 0; k < stretch; ++k) s += char(ascii[next(sizeof ascii)]);
+        break;
+      default:
+        for (int k = 0; k < stretch % 4; ++k) s += char(high[next(sizeof high)]);
+        break;
+    }
+  }
+  return s;
+}
+
+const ClassRow kClasses[] = {
+    {"[^{}]", "{}"},
+    {"[^{}\\n]", "{}\n"},
+    {"[^@]", "@"},                  // the lowest byte that can trail
+    {"[^~]", "~"},                  // the highest ASCII one
+    {"[^\\x7f]", "\x7f"},           // never a trail byte
+    {"[^\\n]", "\n"},
+    {"[^{}()<>]", "{}()<>"},        // more stop bytes than the blocks take
+    {"[^{\\xa1]", "{\xa1"},         // a single byte above 0x7F stops it: no blocks over those
+    {"[^\\x80]", "\x80"},           // never a lead byte, but a trail byte
+    {".", "\n"},
+    {"(?s:.)", ""},
+};
+
+void PrintTo(const ClassRow& row, std::ostream* os) { *os << row.text; }
+
+class ClassScans : public testing::TestWithParam<ClassRow> {};
+
+TEST_P(ClassScans, AgreeWithAWalkUnitByUnit) {
+  const ClassRow& row = GetParam();
+  std::string anchored = std::string("/\\A") + row.text + "*/";
+  std::string beforeZ = std::string("/") + row.text + "*Z/";
+  std::string beforeParen = std::string("/") + row.text + "*\\)/";
+  for (bool plain : {false, true}) {
+    matcher::ForcePlainScans(plain);
+    uint32_t state = 7;
+    for (int n = 0; n < 400; ++n) {
+      std::string s = RandomSubject(state);
+      std::string shown;
+      for (unsigned char c : s) {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, "%02X ", c);
+        shown += hex;
+      }
+      EXPECT_EQ(Found(anchored, s), "0-" + std::to_string(ScanEnd(row, s, 0)))
+          << anchored << (plain ? " (plain scans)" : "") << " on case " << n << ": " << shown;
+      EXPECT_EQ(Found(beforeZ, s), ExpectedBefore(row, s, 'Z'))
+          << beforeZ << (plain ? " (plain scans)" : "") << " on case " << n << ": " << shown;
+      EXPECT_EQ(Found(beforeParen, s), ExpectedBefore(row, s, ')'))
+          << beforeParen << (plain ? " (plain scans)" : "") << " on case " << n << ": " << shown;
+    }
+  }
+  matcher::ForcePlainScans(false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ClassScans, testing::ValuesIn(kClasses),
+                         [](const testing::TestParamInfo<ClassRow>& info) { return "Row" + std::to_string(info.index); });
+
+}  // namespace
