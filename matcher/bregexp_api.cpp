@@ -75,7 +75,7 @@ int Match(char* pattern, char* target, char* targetEnd, BREGEXP** slot, char* me
   if (!slot) return Fail(message, "no record pointer (null)");
   if (!target || !targetEnd) return Fail(message, "no subject (null)");
   if (targetEnd < target) return Fail(message, "the subject ends before it starts");
-  if (targetEnd - target > INT32_MAX) return Fail(message, "subject longer than 2 GiB");
+  if (targetEnd - target > INT32_MAX) return Fail(message, "subject of 2 GiB or more");
   Record* record = reinterpret_cast<Record*>(*slot);
   bool fresh = record == nullptr;
   if (fresh) record = new Record{};
