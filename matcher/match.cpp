@@ -308,18 +308,22 @@ class Machine {
           // short one mostly in its first word). Where the class has few stop bytes, sixteen at
           // a time first.
           if (cls.asciiStopCount >= 0) p = SkipPlain(cls, p, limit);
+          unsigned kind;  // the step of the byte at p, taken from the word rather than read again
           for (;; p += 8) {
             if (limit - p < 8) {
               while (p < limit && step[*p] == 1) ++p;
+              if (p >= limit) return p;
+              kind = step[*p];
               break;
             }
             if (uint64_t others = StepWord(step, p) ^ 0x0101010101010101u) {
-              p += __builtin_ctzll(others) >> 3;
+              int shift = __builtin_ctzll(others) & ~7;
+              p += shift >> 3;
+              kind = (unsigned(others >> shift) & 0xFFu) ^ 1u;
               break;
             }
           }
-          if (p >= limit) return p;
-          if (step[*p] == 0) return p;
+          if (kind == 0) return p;
           // A lead byte: a two-byte unit, or a single byte if no trail byte follows.
           if (p + 1 < end_ && IsTrailByte(p[1])) {
             if (!allPairs && !cls.MatchesPair((unsigned(*p) << 8) | p[1])) return p;
