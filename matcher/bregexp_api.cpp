@@ -12,11 +12,12 @@
 
 #include "bregexp.h"
 #include "engine.h"
+#include "pattern_text.h"
 
 namespace {
 
 struct Compiled {
-  std::string pattern;  // the text the program was compiled from
+  matcher::PatternText pattern;  // the text the program was compiled from
   matcher::Program program;
   matcher::Scratch scratch;
   std::vector<ptrdiff_t> spans;
@@ -47,8 +48,8 @@ void FreeRecord(Record* record) {
 
 // Makes record hold the program of pattern, reusing it when it already does.
 bool Prepare(const char* pattern, Record& record, std::string& error) {
-  // One pass over the caller's text, which the tool hands over on every search.
-  if (record.compiled && std::strcmp(record.compiled->pattern.c_str(), pattern) == 0) return true;
+  // The tool hands its pattern over on every search.
+  if (record.compiled && record.compiled->pattern.Same(pattern)) return true;
   delete record.compiled;
   record.compiled = nullptr;
   record.published.startp = record.published.endp = nullptr;
@@ -63,7 +64,7 @@ bool Prepare(const char* pattern, Record& record, std::string& error) {
   compiled->ends.assign(entries, nullptr);
   // Named last: if memory ran out above, the half-built program is never taken for this
   // pattern's and the next search compiles it again.
-  compiled->pattern = pattern;
+  compiled->pattern.Assign(pattern);
   record.published.startp = compiled->starts.data();
   record.published.endp = compiled->ends.data();
   record.published.nparens = compiled->program.captures;

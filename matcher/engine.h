@@ -266,6 +266,8 @@ bool ProcessorHasSse2();
 // For tests: true makes every later search take the plain scans, as on a processor without
 // SSE2; false goes back to what the processor allows.
 void ForcePlainScans(bool plain);
+// Whether the SSE2 scans are taken now: ProcessorHasSse2, unless ForcePlainScans says no.
+bool ScansUseSse2();
 
 }  // namespace matcher
 

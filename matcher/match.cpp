@@ -101,29 +101,33 @@ QUELVANE_SSE2 const Byte* PassUnitsSse2(const CharClass& cls, const Byte* p, con
     stopped = true;
     return limit;
   }
-  while (limit - p >= 16) {
+  // open: the block before ended with a lead byte that begins a unit, so this block's first
+  // byte, if it can trail, belongs to that unit. Carried from block to block rather than
+  // stepping back a byte, the blocks' places do not wait on their contents: the next block is
+  // read while this one is looked at.
+  unsigned open = 0;
+  for (; limit - p >= 16; p += 16) {
     __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    __m128i stopBytes = StopBytesSse2(cls, block);
-    // Plain ASCII with no stop byte, the common block, passes at once; the sign bit marks bytes
-    // above 0x7F.
-    if (!_mm_movemask_epi8(_mm_or_si128(block, stopBytes))) {
-      p += 16;
-      continue;
-    }
-    unsigned stops = unsigned(_mm_movemask_epi8(stopBytes));
-    unsigned leads = LeadBytesSse2(block);
-    for (; stops; stops &= stops - 1) {
-      int i = __builtin_ctz(stops);
-      if (!IsTrailByte(p[i]) || !TrailsInBlock(leads, i)) {
-        stopped = true;
-        return p + i;
+    unsigned stops = unsigned(_mm_movemask_epi8(StopBytesSse2(cls, block)));
+    unsigned trailsFirst = open & unsigned(IsTrailByte(p[0]));
+    unsigned leads = LeadBytesSse2(block) & ~trailsFirst;  // a trail byte first is no lead byte
+    // A stop byte is rare but at the scan's end, so this branch is well guessed whether or not
+    // the block holds two-byte characters.
+    if (stops) {
+      for (stops &= ~trailsFirst; stops; stops &= stops - 1) {
+        int i = __builtin_ctz(stops);
+        if (!IsTrailByte(p[i]) || !TrailsInBlock(leads, i)) {
+          stopped = true;
+          return p + i;
+        }
       }
     }
-    // On from the block's end, or from its last byte when that is a lead byte that an odd run
-    // ends: it begins a unit, perhaps with the next block's first byte.
-    p += 16 - int(TrailsInBlock(leads, 16));
+    // Whether the run of lead bytes that ends the block is odd, without a branch: bit 0 stands
+    // for the unit boundary before the block.
+    unsigned others = ((~leads & 0xFFFFu) << 1) | 1u;
+    open = (16 - (31 - __builtin_clz(others))) & 1;
   }
-  return p;
+  return p - open;  // a unit boundary: the lead byte, when the last block left one open
 }
 
 // LastByte for stretches longer than a few bytes: sixteen bytes at a time, from p down to lo.
@@ -258,6 +262,15 @@ class Machine {
     }
   }
 
+  // The steps of the eight bytes from p, the first in the low byte.
+  static QUELVANE_INLINE uint64_t StepWord(const uint8_t* step, const Byte* p) {
+    uint32_t low = uint32_t(step[p[0]]) | uint32_t(step[p[1]]) << 8 | uint32_t(step[p[2]]) << 16 |
+                   uint32_t(step[p[3]]) << 24;
+    uint32_t high = uint32_t(step[p[4]]) | uint32_t(step[p[5]]) << 8 | uint32_t(step[p[6]]) << 16 |
+                    uint32_t(step[p[7]]) << 24;
+    return uint64_t(high) << 32 | low;
+  }
+
   // Passes the bytes from p that are units of cls on their own (step 1), by blocks; with few
   // stop bytes, up to the first byte that is not such a unit.
   static QUELVANE_INLINE const Byte* SkipPlain(const CharClass& cls, const Byte* p, const Byte* limit) {
@@ -290,14 +303,27 @@ class Machine {
         const uint8_t* step = cls.step;
         bool allPairs = cls.negated && cls.pairs.empty();
         for (;;) {
-          // Single-byte units four at a time with one branch for all of them, then one by one
-          // up to the first other byte; where the class has few stop bytes, sixteen at a time
-          // first.
+          // Single-byte units eight at a time: their steps as one word, whose first byte other
+          // than 1 is where the run ends, so that a run ends on one branch wherever it ends (a
+          // short one mostly in its first word). Where the class has few stop bytes, sixteen at
+          // a time first.
           if (cls.asciiStopCount >= 0) p = SkipPlain(cls, p, limit);
-          while (limit - p >= 4 && (step[p[0]] & step[p[1]] & step[p[2]] & step[p[3]]) == 1) p += 4;
-          while (p < limit && step[*p] == 1) ++p;
-          if (p >= limit) return p;
-          if (step[*p] == 0) return p;
+          unsigned kind;  // the step of the byte at p, taken from the word rather than read again
+          for (;; p += 8) {
+            if (limit - p < 8) {
+              while (p < limit && step[*p] == 1) ++p;
+              if (p >= limit) return p;
+              kind = step[*p];
+              break;
+            }
+            if (uint64_t others = StepWord(step, p) ^ 0x0101010101010101u) {
+              int shift = __builtin_ctzll(others) & ~7;
+              p += shift >> 3;
+              kind = (unsigned(others >> shift) & 0xFFu) ^ 1u;
+              break;
+            }
+          }
+          if (kind == 0) return p;
           // A lead byte: a two-byte unit, or a single byte if no trail byte follows.
           if (p + 1 < end_ && IsTrailByte(p[1])) {
             if (!allPairs && !cls.MatchesPair((unsigned(*p) << 8) | p[1])) return p;
@@ -533,11 +559,22 @@ repeatOp: {
     Memo* memo = in.arg >= 0 ? &s_.memos[in.arg] : nullptr;
     if (memo && memo->failFrom && memo->failFrom <= pos && pos <= memo->stretchEnd) goto fail;
     long count = 0;
-    const Byte* lowest = Minimum(pc, pos, count);
-    if (!lowest) goto fail;
+    const Byte* lowest;
+    const Byte* stop;
+    const Byte* p;
     // The scan stops where an earlier failure is known to stretch from.
-    const Byte* stop = memo && memo->failFrom && memo->failFrom >= lowest ? memo->failFrom : nullptr;
-    const Byte* p = Scan(unit, lowest, in.max, stop, count);
+    if (in.min == 1) {
+      // The common +: its one unit is the scan's first, with no look of its own.
+      stop = memo && memo->failFrom && memo->failFrom > pos ? memo->failFrom : nullptr;
+      p = Scan(unit, pos, in.max, stop, count);
+      if (p == pos) goto fail;
+      lowest = pos + UnitLength(pos, end_);
+    } else {
+      lowest = Minimum(pc, pos, count);
+      if (!lowest) goto fail;
+      stop = memo && memo->failFrom && memo->failFrom >= lowest ? memo->failFrom : nullptr;
+      p = Scan(unit, lowest, in.max, stop, count);
+    }
     const Byte* known = stop && p == stop && (count != in.max) ? stop : nullptr;
     uint64_t scanned = uint64_t(p - pos);
     if (known) p = memo->stretchEnd;
@@ -733,6 +770,8 @@ void ForcePlainScans(bool plain) {
   (void)plain;
 #endif
 }
+
+bool ScansUseSse2() { return g_useSse2; }
 
 SearchResult Search(const Program& program, const char* beginText, const char* endText,
                     std::vector<ptrdiff_t>& spans, Scratch& scratch, const Budget& budget) {

@@ -306,7 +306,11 @@ INSTANTIATE_TEST_SUITE_P(Table, Cp932, testing::Values(
     Case{"/.\\b/", "\x81\x81\x81" "A\x81\x81" "A", "4-6"},
     // Runs of lead bytes pair up from the left, also when a repeat gives units back.
     Case{"/a.*c/", "a\x81\x81\x81" "c\x81\x81", "-"},
-    Case{"/a.*c/", "a\x81\x81" "c\x81\x81", "0-4"}));
+    Case{"/a.*c/", "a\x81\x81" "c\x81\x81", "0-4"},
+    // A repeat that took a two-byte unit first gives back no less than the whole unit.
+    Case{"/\\A.+@/", "\x81@", "-"},
+    Case{"/\\A[^a]+[@A]/", "\x83\x41", "-"},
+    Case{"/.+@/", "\x81@@", "0-3"}));
 
 class Errors : public testing::TestWithParam<Case> {};
 TEST_P(Errors, Match) { ExpectCase(GetParam()); }

@@ -132,8 +132,20 @@ TEST_P(ClassScans, AgreeWithAWalkUnitByUnit) {
   for (bool plain : {false, true}) {
     matcher::ForcePlainScans(plain);
     uint32_t state = 7;
-    for (int n = 0; n < 400; ++n) {
-      std::string s = RandomSubject(state);
+    std::vector<std::string> subjects;
+    for (int n = 0; n < 400; ++n) subjects.push_back(RandomSubject(state));
+    // Every place where a block can end inside a run of lead bytes, with each kind of byte after
+    // the run: a stop byte that cannot trail, one that can, a trail byte, a lead byte.
+    for (const char* filler : {"a", "\x81\x40"})
+      for (size_t k = 0; k < 40; ++k)
+        for (const char* run : {"\x81", "\x81\x81", "\x81\x81\x81"})
+          for (const char* after : {"\n", "{", "}", "@", "\x7f", "\x80", "\x81", "Z"}) {
+            std::string s;
+            while (s.size() < k) s += filler;
+            subjects.push_back(s + run + after + " Z)" + std::string(20, 'b'));
+          }
+    for (size_t n = 0; n < subjects.size(); ++n) {
+      const std::string& s = subjects[n];
       std::string shown;
       for (unsigned char c : s) {
         char hex[4];
