@@ -91,9 +91,9 @@ inline bool TrailsInBlock(unsigned leads, int i) {
 }
 
 // For a class with few ASCII stop bytes that every unit starting above 0x7F belongs to
-// (CharClass::passesHigh, asciiStopCount >= 0): from p, a unit boundary, sixteen bytes at a time
-// up to the first stop byte that is a unit of its own (stopped set) or to where fewer than
-// sixteen bytes are left before limit, a unit boundary either way. Two-byte units pass with the
+// (CharClass::passesHigh, asciiStopCount >= 0): from p, a unit boundary, by blocks up to the
+// first stop byte that is a unit of its own (stopped set) or to where fewer than thirty-two
+// bytes (and one more) are left before limit, a unit boundary either way. Two-byte units pass with the
 // rest of their block; only a stop byte that could trail ("{" after 0x81, say) is looked at
 // more closely.
 QUELVANE_SSE2 const Byte* PassUnitsSse2(const CharClass& cls, const Byte* p, const Byte* limit, bool& stopped) {
@@ -101,31 +101,33 @@ QUELVANE_SSE2 const Byte* PassUnitsSse2(const CharClass& cls, const Byte* p, con
     stopped = true;
     return limit;
   }
-  // open: the block before ended with a lead byte that begins a unit, so this block's first
-  // byte, if it can trail, belongs to that unit. Carried from block to block rather than
-  // stepping back a byte, the blocks' places do not wait on their contents: the next block is
-  // read while this one is looked at.
+  // Thirty-two bytes at a time, with no branch on what they hold but the rare one on a stop
+  // byte: in text with two-byte characters every few dozen bytes a branch on whether a block is
+  // plain ASCII is guessed wrong at every other block. open: the bytes before ended with a lead
+  // byte that begins a unit, so the first byte here, if it can trail, belongs to that unit;
+  // carried rather than stepped back to, the blocks' places do not wait on their contents.
   unsigned open = 0;
-  for (; limit - p >= 16; p += 16) {
-    __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    unsigned stops = unsigned(_mm_movemask_epi8(StopBytesSse2(cls, block)));
-    unsigned trailsFirst = open & unsigned(IsTrailByte(p[0]));
-    unsigned leads = LeadBytesSse2(block) & ~trailsFirst;  // a trail byte first is no lead byte
-    // A stop byte is rare but at the scan's end, so this branch is well guessed whether or not
-    // the block holds two-byte characters.
+  for (; limit - p >= 32; p += 32) {
+    __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+    uint32_t stops = uint32_t(_mm_movemask_epi8(StopBytesSse2(cls, low))) |
+                     uint32_t(_mm_movemask_epi8(StopBytesSse2(cls, high))) << 16;
+    uint32_t leads = LeadBytesSse2(low) | LeadBytesSse2(high) << 16;
+    uint32_t trailsFirst = open & unsigned(IsTrailByte(p[0]));
     if (stops) {
+      uint32_t units = leads & ~trailsFirst;  // a trail byte first is no lead byte
       for (stops &= ~trailsFirst; stops; stops &= stops - 1) {
         int i = __builtin_ctz(stops);
-        if (!IsTrailByte(p[i]) || !TrailsInBlock(leads, i)) {
+        if (!IsTrailByte(p[i]) || !TrailsInBlock(units, i)) {
           stopped = true;
           return p + i;
         }
       }
     }
-    // Whether the run of lead bytes that ends the block is odd, without a branch: bit 0 stands
-    // for the unit boundary before the block.
-    unsigned others = ((~leads & 0xFFFFu) << 1) | 1u;
-    open = (16 - (31 - __builtin_clz(others))) & 1;
+    // Whether the run of lead bytes that ends here is odd: its length is the count of leading
+    // ones, and a trail byte first shortens it only when all thirty-two are lead bytes.
+    unsigned run = unsigned(__builtin_clzll(~(uint64_t(leads) << 32)));
+    open = (run - (trailsFirst & unsigned(leads == ~uint32_t(0)))) & 1;
   }
   return p - open;  // a unit boundary: the lead byte, when the last block left one open
 }

@@ -134,15 +134,16 @@ TEST_P(ClassScans, AgreeWithAWalkUnitByUnit) {
     uint32_t state = 7;
     std::vector<std::string> subjects;
     for (int n = 0; n < 400; ++n) subjects.push_back(RandomSubject(state));
-    // Every place where a block can end inside a run of lead bytes, with each kind of byte after
-    // the run: a stop byte that cannot trail, one that can, a trail byte, a lead byte.
+    // Every place where a block can end inside a run of lead bytes, short runs and runs longer
+    // than a block of either parity, with each kind of byte after the run: a stop byte that
+    // cannot trail, one that can, a trail byte, a lead byte.
     for (const char* filler : {"a", "\x81\x40"})
       for (size_t k = 0; k < 40; ++k)
-        for (const char* run : {"\x81", "\x81\x81", "\x81\x81\x81"})
+        for (size_t run : {1, 2, 3, 32, 33, 64, 65})
           for (const char* after : {"\n", "{", "}", "@", "\x7f", "\x80", "\x81", "Z"}) {
             std::string s;
             while (s.size() < k) s += filler;
-            subjects.push_back(s + run + after + " Z)" + std::string(20, 'b'));
+            subjects.push_back(s + std::string(run, '\x81') + after + " Z)" + std::string(40, 'b'));
           }
     for (size_t n = 0; n < subjects.size(); ++n) {
       const std::string& s = subjects[n];
