@@ -264,6 +264,12 @@ class Machine {
     }
   }
 
+  // The index of x's lowest set bit (x not 0). __builtin_ctzll is a library call in 32-bit code.
+  static QUELVANE_INLINE int LowestBit(uint64_t x) {
+    uint32_t low = uint32_t(x);
+    return low ? __builtin_ctz(low) : 32 + __builtin_ctz(uint32_t(x >> 32));
+  }
+
   // The steps of the eight bytes from p, the first in the low byte.
   static QUELVANE_INLINE uint64_t StepWord(const uint8_t* step, const Byte* p) {
     uint32_t low = uint32_t(step[p[0]]) | uint32_t(step[p[1]]) << 8 | uint32_t(step[p[2]]) << 16 |
@@ -319,7 +325,7 @@ class Machine {
               break;
             }
             if (uint64_t others = StepWord(step, p) ^ 0x0101010101010101u) {
-              int shift = __builtin_ctzll(others) & ~7;
+              int shift = LowestBit(others) & ~7;
               p += shift >> 3;
               kind = (unsigned(others >> shift) & 0xFFu) ^ 1u;
               break;
