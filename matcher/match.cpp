@@ -96,11 +96,15 @@ inline bool TrailsInBlock(unsigned leads, int i) {
 // bytes (and one more) are left before limit, a unit boundary either way. Two-byte units pass with the
 // rest of their block; only a stop byte that could trail ("{" after 0x81, say) is looked at
 // more closely.
-QUELVANE_SSE2 const Byte* PassUnitsSse2(const CharClass& cls, const Byte* p, const Byte* limit, bool& stopped) {
-  if (cls.asciiStopCount == 0) {  // every unit belongs: on to the limit, a unit boundary
-    stopped = true;
-    return limit;
-  }
+// PassUnitsSse2's loop, for a class of at most two stop bytes (four false) or of up to four:
+// with two, fewer registers hold the stop bytes, which the 32-bit library has few of.
+QUELVANE_SSE2 inline __attribute__((always_inline)) const Byte* PassBlocksSse2(const CharClass& cls, const Byte* p,
+                                                                               const Byte* limit, bool& stopped,
+                                                                               bool four) {
+  const __m128i* slots = reinterpret_cast<const __m128i*>(cls.asciiStops);
+  const __m128i stop0 = _mm_loadu_si128(slots), stop1 = _mm_loadu_si128(slots + 1);
+  const __m128i stop2 = four ? _mm_loadu_si128(slots + 2) : stop0;
+  const __m128i stop3 = four ? _mm_loadu_si128(slots + 3) : stop1;
   // Thirty-two bytes at a time, with no branch on what they hold but the rare one on a stop
   // byte: in text with two-byte characters every few dozen bytes a branch on whether a block is
   // plain ASCII is guessed wrong at every other block. open: the bytes before ended with a lead
@@ -110,8 +114,13 @@ QUELVANE_SSE2 const Byte* PassUnitsSse2(const CharClass& cls, const Byte* p, con
   for (; limit - p >= 32; p += 32) {
     __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
-    uint32_t stops = uint32_t(_mm_movemask_epi8(StopBytesSse2(cls, low))) |
-                     uint32_t(_mm_movemask_epi8(StopBytesSse2(cls, high))) << 16;
+    __m128i lowStops = _mm_or_si128(_mm_cmpeq_epi8(low, stop0), _mm_cmpeq_epi8(low, stop1));
+    __m128i highStops = _mm_or_si128(_mm_cmpeq_epi8(high, stop0), _mm_cmpeq_epi8(high, stop1));
+    if (four) {
+      lowStops = _mm_or_si128(lowStops, _mm_or_si128(_mm_cmpeq_epi8(low, stop2), _mm_cmpeq_epi8(low, stop3)));
+      highStops = _mm_or_si128(highStops, _mm_or_si128(_mm_cmpeq_epi8(high, stop2), _mm_cmpeq_epi8(high, stop3)));
+    }
+    uint32_t stops = uint32_t(_mm_movemask_epi8(lowStops)) | uint32_t(_mm_movemask_epi8(highStops)) << 16;
     uint32_t leads = LeadBytesSse2(low) | LeadBytesSse2(high) << 16;
     uint32_t trailsFirst = open & unsigned(IsTrailByte(p[0]));
     if (stops) {
@@ -130,6 +139,16 @@ QUELVANE_SSE2 const Byte* PassUnitsSse2(const CharClass& cls, const Byte* p, con
     open = (run - (trailsFirst & unsigned(leads == ~uint32_t(0)))) & 1;
   }
   return p - open;  // a unit boundary: the lead byte, when the last block left one open
+}
+
+QUELVANE_SSE2 const Byte* PassUnitsSse2(const CharClass& cls, const Byte* p, const Byte* limit, bool& stopped) {
+  if (cls.asciiStopCount == 0) {  // every unit belongs: on to the limit, a unit boundary
+    stopped = true;
+    return limit;
+  }
+  // Unused stop slots repeat a used one, so the first two slots hold every stop of a class of two.
+  return cls.asciiStopCount <= 2 ? PassBlocksSse2(cls, p, limit, stopped, false)
+                                 : PassBlocksSse2(cls, p, limit, stopped, true);
 }
 
 // LastByte for stretches longer than a few bytes: sixteen bytes at a time, from p down to lo.
