@@ -90,12 +90,6 @@ inline bool TrailsInBlock(unsigned leads, int i) {
   return run & 1;
 }
 
-// For a class with few ASCII stop bytes that every unit starting above 0x7F belongs to
-// (CharClass::passesHigh, asciiStopCount >= 0): from p, a unit boundary, by blocks up to the
-// first stop byte that is a unit of its own (stopped set) or to where fewer than thirty-two
-// bytes (and one more) are left before limit, a unit boundary either way. Two-byte units pass with the
-// rest of their block; only a stop byte that could trail ("{" after 0x81, say) is looked at
-// more closely.
 // PassUnitsSse2's loop, for a class of at most two stop bytes (four false) or of up to four:
 // with two, fewer registers hold the stop bytes, which the 32-bit library has few of.
 QUELVANE_SSE2 inline __attribute__((always_inline)) const Byte* PassBlocksSse2(const CharClass& cls, const Byte* p,
@@ -141,6 +135,12 @@ QUELVANE_SSE2 inline __attribute__((always_inline)) const Byte* PassBlocksSse2(c
   return p - open;  // a unit boundary: the lead byte, when the last block left one open
 }
 
+// For a class with few ASCII stop bytes that every unit starting above 0x7F belongs to
+// (CharClass::passesHigh, asciiStopCount >= 0): from p, a unit boundary, by blocks up to the
+// first stop byte that is a unit of its own (stopped set) or to near limit (fewer than thirty-two
+// bytes left, or one more when a lead byte is left open), a unit boundary either way. Two-byte
+// units pass with the rest of their block; only a stop byte that could trail ("{" after 0x81,
+// say) is looked at more closely.
 QUELVANE_SSE2 const Byte* PassUnitsSse2(const CharClass& cls, const Byte* p, const Byte* limit, bool& stopped) {
   if (cls.asciiStopCount == 0) {  // every unit belongs: on to the limit, a unit boundary
     stopped = true;
