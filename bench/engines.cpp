@@ -37,7 +37,9 @@ class BMatchEngine : public Engine {
   ~BMatchEngine() override { BRegfree(record_); }
   const char* Name() const override { return "BMatch (ours)"; }
   bool Search(const char* begin, const char* end, const char** start, const char** end_) override {
-    char message[BREGEXP_MESSAGE_SIZE] = {};
+    // As the tool's loop does: only the first byte is cleared before each call.
+    char message[BREGEXP_MESSAGE_SIZE];
+    message[0] = '\0';
     int result = BMatch(pattern_, const_cast<char*>(begin), const_cast<char*>(end), &record_, message);
     if (result < 0) error_ = message;
     if (result <= 0) return false;

@@ -46,10 +46,8 @@ void FreeRecord(Record* record) {
   delete record;
 }
 
-// Makes record hold the program of pattern, reusing it when it already does.
+// Makes record hold the program of pattern, compiling it anew.
 bool Prepare(const char* pattern, Record& record, std::string& error) {
-  // The tool hands its pattern over on every search.
-  if (record.compiled && record.compiled->pattern.Same(pattern)) return true;
   delete record.compiled;
   record.compiled = nullptr;
   record.published.startp = record.published.endp = nullptr;
@@ -71,12 +69,9 @@ bool Prepare(const char* pattern, Record& record, std::string& error) {
   return true;
 }
 
-int Match(char* pattern, char* target, char* targetEnd, BREGEXP** slot, char* message) {
-  if (!pattern) return Fail(message, "no pattern (null)");
-  if (!slot) return Fail(message, "no record pointer (null)");
-  if (!target || !targetEnd) return Fail(message, "no subject (null)");
-  if (targetEnd < target) return Fail(message, "the subject ends before it starts");
-  if (targetEnd - target > INT32_MAX) return Fail(message, "subject of 2 GiB or more");
+// The record in *slot, made or remade for pattern; null after a failure, with the message.
+// Kept out of line: the tool hands the same pattern over on every search, so this runs once.
+__attribute__((noinline)) Record* Renew(const char* pattern, BREGEXP** slot, char* message) {
   Record* record = reinterpret_cast<Record*>(*slot);
   bool fresh = record == nullptr;
   if (fresh) record = new Record{};
@@ -90,9 +85,24 @@ int Match(char* pattern, char* target, char* targetEnd, BREGEXP** slot, char* me
   }
   if (!ready) {
     if (fresh) FreeRecord(record);
-    return Fail(message, error.c_str());
+    Fail(message, error.c_str());
+    return nullptr;
   }
   *slot = &record->published;
+  return record;
+}
+
+int Match(char* pattern, char* target, char* targetEnd, BREGEXP** slot, char* message) {
+  if (!pattern) return Fail(message, "no pattern (null)");
+  if (!slot) return Fail(message, "no record pointer (null)");
+  if (!target || !targetEnd) return Fail(message, "no subject (null)");
+  if (targetEnd < target) return Fail(message, "the subject ends before it starts");
+  if (targetEnd - target > INT32_MAX) return Fail(message, "subject of 2 GiB or more");
+  Record* record = reinterpret_cast<Record*>(*slot);
+  if (!record || !record->compiled || !record->compiled->pattern.Same(pattern)) {
+    record = Renew(pattern, slot, message);
+    if (!record) return -1;
+  }
 
   Compiled& compiled = *record->compiled;
   matcher::SearchResult result =
