@@ -383,6 +383,8 @@ void Compile(const Regexp& regexp, Program& out) {
     for (int i = stops; i < 4 && stops <= 4; ++i) stopBytes[i] = stops ? stopBytes[0] : 0x80;
     for (int i = 0; i < 4; ++i) std::memset(cls.asciiStops[i], stopBytes[i], sizeof cls.asciiStops[i]);
     cls.passesHigh = cls.negated && cls.pairs.empty();
+    for (unsigned b = 0; b < 0x80; ++b)
+      if (cls.step[b] == 1) cls.asciiRows[b & 15] |= uint8_t(1u << (b >> 4));
     for (unsigned b = 0x80; b < 256; ++b) cls.passesHigh = cls.passesHigh && cls.single[b];
   }
   out.captures = regexp.captures;
@@ -420,6 +422,20 @@ void Compile(const Regexp& regexp, Program& out) {
     if (!out.prefix.empty() && !out.prefix[0].Has(b)) bits &= ~1u;
     if (IsLeadByte(uint8_t(b))) bits |= 0x80;
     out.startBytes[b] = bits;
+  }
+  if (out.prefixLength >= 2) {
+    // A row for each first byte: none of the second bytes, all of them after a lead byte, else
+    // the bytes that may stand second.
+    uint8_t seconds[32] = {};
+    for (unsigned b = 0; b < 256; ++b)
+      if (out.startBytes[b] & 2) seconds[b >> 3] |= uint8_t(1u << (b & 7));
+    out.pairs.assign(8192, 0);
+    for (unsigned a = 0; a < 256; ++a) {
+      uint8_t* row = &out.pairs[a * 32];
+      if (!(out.startBytes[a] & 1)) continue;
+      if (out.startBytes[a] & 0x80) std::memset(row, 0xFF, 32);
+      else std::memcpy(row, seconds, 32);
+    }
   }
   out.gates = Gates(out);
 }

@@ -69,6 +69,9 @@ struct CharClass {
   // Every unit that starts with a byte above 0x7F is in the set, two-byte or not, so that a scan
   // can pass them by blocks; filled in by Compile.
   bool passesHigh = false;
+  // The ASCII bytes that are units of the set, by their low four bits: bit h of asciiRows[l]
+  // stands for the byte h * 16 + l; filled in by Compile.
+  uint8_t asciiRows[16] = {};
 
   void AddByte(unsigned b) { bytes[b >> 5] |= 1u << (b & 31); }
   bool HasByte(unsigned b) const { return (bytes[b >> 5] >> (b & 31)) & 1; }
@@ -211,6 +214,10 @@ struct Program {
   // bit 7 when b is a lead byte. prefixLength: prefix's length.
   uint8_t startBytes[256] = {};
   uint8_t prefixLength = 0;
+  // The first two bytes together, where prefixLength is at least 2, so that most starts that do
+  // not fit are told by one look-up: bit n % 8 of pairs[n / 8], n = first * 256 + second, is set
+  // when the two may begin a match by startBytes (any second byte after a lead byte).
+  std::vector<uint8_t> pairs;
   // The memo slots of the repeats that every match reaches by a straight run of items whose
   // units (but for a first single one) the repeat takes itself. A start inside the stretch such
   // a repeat learnt it fails from would reach it inside that stretch, so such starts are skipped.
@@ -261,13 +268,19 @@ SearchResult Search(const Program& program, const char* begin, const char* end,
                     std::vector<ptrdiff_t>& spans, Scratch& scratch, const Budget& budget = Budget());
 
 // Searches pass long runs of bytes with SSE2 block scans where the processor has SSE2 (asked
-// once, when the library is loaded) and with plain ones elsewhere; both give the same answers.
+// once, when the library is loaded) and with plain ones elsewhere, and runs of a class with many
+// ASCII stop bytes with an SSSE3 scan where it has that too; all give the same answers.
 bool ProcessorHasSse2();
-// For tests: true makes every later search take the plain scans, as on a processor without
-// SSE2; false goes back to what the processor allows.
+bool ProcessorHasSsse3();
+// For tests: the most the later searches' scans may take, as on a processor with no SSE2
+// (kPlain), with SSE2 but no SSSE3 (kSse2), or what the processor allows (kAll).
+enum class ScanSet { kPlain, kSse2, kAll };
+void LimitScans(ScanSet most);
+// For tests: LimitScans(kPlain) when plain, else LimitScans(kAll).
 void ForcePlainScans(bool plain);
-// Whether the SSE2 scans are taken now: ProcessorHasSse2, unless ForcePlainScans says no.
+// Whether the SSE2 scans, and the SSSE3 one, are taken now.
 bool ScansUseSse2();
+bool ScansUseSsse3();
 
 }  // namespace matcher
 

@@ -10,8 +10,9 @@
 //
 // Block scans: line feeds, runs of ASCII bytes in a class and runs of two-byte characters in a
 // class such as [^{}] are passed sixteen or thirty-two bytes at a time with SSE2 where the
-// processor has it (the 32-bit library asks once, as it is loaded), and with plain loops where it
-// does not; both kinds give the same answers, and the tests run both.
+// processor has it (the 32-bit library asks once, as it is loaded), runs of a class of many ASCII
+// bytes such as [_a-zA-Z] with SSSE3 where it has that too, and with plain loops elsewhere; all
+// give the same answers, and the tests run each kind.
 //
 // The memo: a greedy, unbounded repeat of one unit outside every loop learns, when all of its
 // choices have failed, the stretch its unit covers and that the continuation fails from every
@@ -33,11 +34,14 @@
 
 #if defined(__i386__) || defined(__x86_64__)
 #include <emmintrin.h>
+#include <tmmintrin.h>
 // Functions with SSE2 code are compiled for SSE2 whatever the rest is compiled for (the 32-bit
 // library for any i686), and are called only when g_useSse2 says the processor has it. Their
 // names end in Sse2: the library's build checks that no other function holds an SSE2 instruction.
+// The same for the one scan with SSSE3 code, g_useSsse3 and a name that ends in Ssse3.
 #define QUELVANE_SSE2_CODE 1
 #define QUELVANE_SSE2 __attribute__((target("sse2")))
+#define QUELVANE_SSSE3 __attribute__((target("ssse3")))
 #endif
 
 #include "engine.h"
@@ -48,8 +52,10 @@ namespace {
 using Byte = unsigned char;
 
 #if defined(QUELVANE_SSE2_CODE)
-// Whether searches take the SSE2 scans: set as the library is loaded, and by ForcePlainScans.
+// Whether searches take the SSE2 scans, and the SSSE3 one: set as the library is loaded, and by
+// the switches for tests.
 bool g_useSse2 = ProcessorHasSse2();
+bool g_useSsse3 = g_useSse2 && ProcessorHasSsse3();
 
 // The bytes of a block that are one of the class's few ASCII stop bytes, as a vector of 0xFF
 // and 0 bytes. Unused stop slots repeat a used one (or hold 0x80).
@@ -68,6 +74,26 @@ QUELVANE_SSE2 const Byte* SkipAsciiSse2(const CharClass& cls, const Byte* p, con
     __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     __m128i hit = _mm_or_si128(block, StopBytesSse2(cls, block));  // the sign bit: above 0x7F
     if (unsigned mask = unsigned(_mm_movemask_epi8(hit))) return p + __builtin_ctz(mask);
+    p += 16;
+  }
+  return p;
+}
+
+// The first byte from p on that is not an ASCII unit of the class, a byte above 0x7F included,
+// or where fewer than sixteen bytes are left before limit; for a class with more ASCII stop bytes
+// than SkipAsciiSse2 compares. Each byte's row (its low four bits) is looked up in
+// CharClass::asciiRows and its column (the high four) in a table of one bit each, sixteen bytes at
+// a time: any set of ASCII bytes, at the cost of one set of four.
+QUELVANE_SSSE3 const Byte* SkipAsciiSsse3(const CharClass& cls, const Byte* p, const Byte* limit) {
+  const __m128i rows = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cls.asciiRows));
+  const __m128i columns = _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, char(128), 0, 0, 0, 0, 0, 0, 0, 0);
+  const __m128i nibble = _mm_set1_epi8(0x0F);
+  while (limit - p >= 16) {
+    __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i row = _mm_shuffle_epi8(rows, _mm_and_si128(block, nibble));
+    __m128i column = _mm_shuffle_epi8(columns, _mm_and_si128(_mm_srli_epi16(block, 4), nibble));
+    __m128i out = _mm_cmpeq_epi8(_mm_and_si128(row, column), _mm_setzero_si128());
+    if (unsigned mask = unsigned(_mm_movemask_epi8(out))) return p + __builtin_ctz(mask);
     p += 16;
   }
   return p;
@@ -167,6 +193,7 @@ QUELVANE_SSE2 const Byte* LastByteSse2(const Byte* lo, const Byte* p, Byte b) {
 }
 #else
 constexpr bool g_useSse2 = false;
+constexpr bool g_useSsse3 = false;
 #endif
 
 // The scan of a class repeat is the innermost loop of most searches; inlined, its set-up folds
@@ -332,10 +359,18 @@ class Machine {
         for (;;) {
           // Single-byte units eight at a time: their steps as one word, whose first byte other
           // than 1 is where the run ends, so that a run ends on one branch wherever it ends (a
-          // short one mostly in its first word). Where the class has few stop bytes, sixteen at
-          // a time first.
-          if (cls.asciiStopCount >= 0) p = SkipPlain(cls, p, limit);
+          // short one mostly in its first word). Sixteen at a time first, by compares where the
+          // class has few ASCII stop bytes, by look-ups where it has more and SSSE3 is there.
           unsigned kind;  // the step of the byte at p, taken from the word rather than read again
+#if defined(QUELVANE_SSE2_CODE)
+          if (cls.asciiStopCount < 0 && g_useSsse3) {
+            // Where the blocks stop short of the limit, the byte they stop at is the run's end
+            // unless it is a single byte above 0x7F of the class, which the words pass.
+            p = SkipAsciiSsse3(cls, p, limit);
+            if (limit - p >= 16 && (kind = step[*p]) != 1) goto decided;
+          }
+#endif
+          if (cls.asciiStopCount >= 0) p = SkipPlain(cls, p, limit);
           for (;; p += 8) {
             if (limit - p < 8) {
               while (p < limit && step[*p] == 1) ++p;
@@ -350,6 +385,7 @@ class Machine {
               break;
             }
           }
+        decided:
           if (kind == 0) return p;
           // A lead byte: a two-byte unit, or a single byte if no trail byte follows.
           if (p + 1 < end_ && IsTrailByte(p[1])) {
@@ -742,9 +778,19 @@ fail:
 inline bool PrefixFits(const Program& program, const Byte* s, const Byte* end) {
   if (s >= end) return program.prefix.empty() && !program.hasFirstBytes;
   const uint8_t* table = program.startBytes;
-  unsigned bits = table[s[0]];
-  if (!(bits & 1)) return false;
-  for (unsigned i = 1; i < program.prefixLength; ++i) {
+  unsigned bits;
+  unsigned i = 1;
+  if (program.prefixLength >= 2 && end - s >= 2) {
+    unsigned pair = unsigned(s[0]) << 8 | s[1];
+    if (!((program.pairs[pair >> 3] >> (pair & 7)) & 1)) return false;
+    if (program.prefixLength == 2) return true;
+    bits = table[s[1]] | (table[s[0]] & 0x80);  // on from the third byte, unless a lead byte stood before
+    i = 2;
+  } else {
+    bits = table[s[0]];
+    if (!(bits & 1)) return false;
+  }
+  for (; i < program.prefixLength; ++i) {
     if (bits & 0x80) return true;  // a lead byte before: the units after it may be shifted
     if (s + i >= end) return false;
     bits = table[s[i]];
@@ -790,15 +836,19 @@ const Byte* NextLineStartSse2(const Program& program, const Byte* p, const Byte*
 
 }  // namespace
 
-void ForcePlainScans(bool plain) {
+void LimitScans(ScanSet most) {
 #if defined(QUELVANE_SSE2_CODE)
-  g_useSse2 = !plain && ProcessorHasSse2();
+  g_useSse2 = most != ScanSet::kPlain && ProcessorHasSse2();
+  g_useSsse3 = most == ScanSet::kAll && g_useSse2 && ProcessorHasSsse3();
 #else
-  (void)plain;
+  (void)most;
 #endif
 }
 
+void ForcePlainScans(bool plain) { LimitScans(plain ? ScanSet::kPlain : ScanSet::kAll); }
+
 bool ScansUseSse2() { return g_useSse2; }
+bool ScansUseSsse3() { return g_useSsse3; }
 
 SearchResult Search(const Program& program, const char* beginText, const char* endText,
                     std::vector<ptrdiff_t>& spans, Scratch& scratch, const Budget& budget) {

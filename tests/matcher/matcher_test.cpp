@@ -310,7 +310,11 @@ INSTANTIATE_TEST_SUITE_P(Table, Cp932, testing::Values(
     // A repeat that took a two-byte unit first gives back no less than the whole unit.
     Case{"/\\A.+@/", "\x81@", "-"},
     Case{"/\\A[^a]+[@A]/", "\x83\x41", "-"},
-    Case{"/.+@/", "\x81@@", "0-3"}));
+    Case{"/.+@/", "\x81@@", "0-3"},
+    // A start whose first unit is two bytes: its trail byte is not the pattern's second byte.
+    Case{"/\x83\x41" "b/", "x\x83\x41" "b", "1-4"},
+    Case{"/^[\x83\x41]b+/m", "x\n\x83\x41" "bb", "2-6"},
+    Case{"/^[^a]bc/m", "x\n\x83\x41" "bc\nzbc", "2-6"}));
 
 class Errors : public testing::TestWithParam<Case> {};
 TEST_P(Errors, Match) { ExpectCase(GetParam()); }

@@ -1,8 +1,8 @@
 // The block scans of class repeats against a walk over the subject unit by unit, on long
 // random CP932 subjects: runs of two-byte characters whose trail bytes look like ASCII
 // ("{", "@", "~", "Z"), lone lead bytes, single bytes above 0x7F, line feeds. Every case runs
-// with the SSE2 scans (where the processor has them) and with the plain ones, and both must
-// give the walk's answer: a block that ends inside a two-byte unit, or a stop byte that is
+// with the scans the processor allows, with the SSE2 ones alone and with the plain ones, and all
+// must give the walk's answer: a block that ends inside a two-byte unit, or a stop byte that is
 // really a trail byte, shows here as a match that ends at the wrong byte.
 #include <gtest/gtest.h>
 
@@ -23,13 +23,16 @@ int UnitAt(const std::string& s, size_t i) {
   return Lead(s[i]) && i + 1 < s.size() && Trail(s[i + 1]) ? 2 : 1;
 }
 
-// A negated class: every two-byte unit belongs, and every single byte but the stop bytes.
+// A negated class: every two-byte unit belongs, and every single byte but the stop bytes. Or,
+// with members set, a class of single bytes: those, and nothing else.
 struct ClassRow {
-  const char* text;   // the class as the pattern writes it
-  const char* stops;  // the single bytes it does not take
+  const char* text;     // the class as the pattern writes it
+  const char* stops;    // the single bytes a negated class does not take
+  const char* members;  // the single bytes a class of single bytes takes, or null
 };
 
 bool Takes(const ClassRow& row, const std::string& s, size_t i, int length) {
+  if (row.members) return length == 1 && s[i] != '\0' && std::strchr(row.members, s[i]) != nullptr;
   return length == 2 || s[i] == '\0' || std::strchr(row.stops, s[i]) == nullptr;
 }
 
@@ -106,6 +109,15 @@ std::string RandomSubject(uint32_t& state) {
   return s;
 }
 
+const char* Printable() {
+  static const std::string bytes = [] {
+    std::string s;
+    for (char c = '!'; c <= '~'; ++c) s += c;
+    return s;
+  }();
+  return bytes.c_str();
+}
+
 const ClassRow kClasses[] = {
     {"[^{}]", "{}"},
     {"[^{}\\n]", "{}\n"},
@@ -118,6 +130,11 @@ const ClassRow kClasses[] = {
     {"[^\\x80]", "\x80"},           // never a lead byte, but a trail byte
     {".", "\n"},
     {"(?s:.)", ""},
+    // Classes with more ASCII stop bytes than the compares take, passed by looking each byte up.
+    {"[a-zA-Z_]", "", "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_"},
+    {"[ \\t_*~&a-zA-Z0-9<>]", "", " \t_*~&abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789<>"},
+    {"[!-~]", "", Printable()},
+    {"[^{}()<>\\xa1]", "{}()<>\xa1"},  // high single bytes but one pass, a byte at a time
 };
 
 void PrintTo(const ClassRow& row, std::ostream* os) { *os << row.text; }
@@ -129,8 +146,11 @@ TEST_P(ClassScans, AgreeWithAWalkUnitByUnit) {
   std::string anchored = std::string("/\\A") + row.text + "*/";
   std::string beforeZ = std::string("/") + row.text + "*Z/";
   std::string beforeParen = std::string("/") + row.text + "*\\)/";
-  for (bool plain : {false, true}) {
-    matcher::ForcePlainScans(plain);
+  for (matcher::ScanSet scans : {matcher::ScanSet::kAll, matcher::ScanSet::kSse2, matcher::ScanSet::kPlain}) {
+    matcher::LimitScans(scans);
+    const char* named = scans == matcher::ScanSet::kAll    ? ""
+                        : scans == matcher::ScanSet::kSse2 ? " (no SSSE3 scan)"
+                                                           : " (plain scans)";
     uint32_t state = 7;
     std::vector<std::string> subjects;
     for (int n = 0; n < 400; ++n) subjects.push_back(RandomSubject(state));
@@ -154,14 +174,14 @@ TEST_P(ClassScans, AgreeWithAWalkUnitByUnit) {
         shown += hex;
       }
       EXPECT_EQ(Found(anchored, s), "0-" + std::to_string(ScanEnd(row, s, 0)))
-          << anchored << (plain ? " (plain scans)" : "") << " on case " << n << ": " << shown;
+          << anchored << named << " on case " << n << ": " << shown;
       EXPECT_EQ(Found(beforeZ, s), ExpectedBefore(row, s, 'Z'))
-          << beforeZ << (plain ? " (plain scans)" : "") << " on case " << n << ": " << shown;
+          << beforeZ << named << " on case " << n << ": " << shown;
       EXPECT_EQ(Found(beforeParen, s), ExpectedBefore(row, s, ')'))
-          << beforeParen << (plain ? " (plain scans)" : "") << " on case " << n << ": " << shown;
+          << beforeParen << named << " on case " << n << ": " << shown;
     }
   }
-  matcher::ForcePlainScans(false);
+  matcher::LimitScans(matcher::ScanSet::kAll);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ClassScans, testing::ValuesIn(kClasses),
