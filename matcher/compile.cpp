@@ -386,6 +386,8 @@ void Compile(const Regexp& regexp, Program& out) {
     for (unsigned b = 0; b < 0x80; ++b)
       if (cls.step[b] == 1) cls.asciiRows[b & 15] |= uint8_t(1u << (b >> 4));
     for (unsigned b = 0x80; b < 256; ++b) cls.passesHigh = cls.passesHigh && cls.single[b];
+    cls.allPairs = cls.negated && cls.pairs.empty();
+    cls.passesUnits = cls.passesHigh && cls.asciiStopCount >= 0;
   }
   out.captures = regexp.captures;
   Compiler compiler(out);
@@ -423,6 +425,9 @@ void Compile(const Regexp& regexp, Program& out) {
     if (IsLeadByte(uint8_t(b))) bits |= 0x80;
     out.startBytes[b] = bits;
   }
+  for (unsigned b = 0; b < 0x80; ++b)
+    for (unsigned k = 0; k < 2; ++k)
+      if (out.startBytes[b] & (1u << k)) out.startRows[k][b & 15] |= uint8_t(1u << (b >> 4));
   if (out.prefixLength >= 2) {
     // A row for each first byte: none of the second bytes, all of them after a lead byte, else
     // the bytes that may stand second.

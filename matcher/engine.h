@@ -69,6 +69,10 @@ struct CharClass {
   // Every unit that starts with a byte above 0x7F is in the set, two-byte or not, so that a scan
   // can pass them by blocks; filled in by Compile.
   bool passesHigh = false;
+  // Filled in by Compile: every two-byte unit is in the set (negated, no ranges); and passesHigh
+  // with asciiStopCount >= 0, the classes the two-byte block scan takes.
+  bool allPairs = false;
+  bool passesUnits = false;
   // The ASCII bytes that are units of the set, by their low four bits: bit h of asciiRows[l]
   // stands for the byte h * 16 + l; filled in by Compile.
   uint8_t asciiRows[16] = {};
@@ -218,6 +222,9 @@ struct Program {
   // not fit are told by one look-up: bit n % 8 of pairs[n / 8], n = first * 256 + second, is set
   // when the two may begin a match by startBytes (any second byte after a lead byte).
   std::vector<uint8_t> pairs;
+  // Bits 0 and 1 of startBytes for the bytes below 0x80, by their low four bits: bit h of
+  // startRows[k][l] is bit k of startBytes[h * 16 + l], for the line-start scan.
+  uint8_t startRows[2][16] = {};
   // The memo slots of the repeats that every match reaches by a straight run of items whose
   // units (but for a first single one) the repeat takes itself. A start inside the stretch such
   // a repeat learnt it fails from would reach it inside that stretch, so such starts are skipped.
@@ -259,7 +266,7 @@ struct Scratch {
   std::vector<intptr_t> captures;
   std::vector<intptr_t> counts;
   std::vector<const unsigned char*> iterationStarts;
-  std::vector<Memo> memos;
+  std::vector<Memo> memos;  // slot n at n + 1; at 0 the one shared by repeats without a slot
 };
 
 // Searches [begin, end). On a match, spans holds 2 * (captures + 1) offsets from begin: the whole

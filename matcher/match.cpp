@@ -262,7 +262,9 @@ class Machine {
     Reset(s_.captures, 2 * size_t(program.captures + 1), intptr_t(-1));
     Reset(s_.counts, size_t(program.loops), intptr_t(0));
     Reset(s_.iterationStarts, size_t(program.loops), static_cast<const Byte*>(nullptr));
-    if (s_.memos.size() != size_t(program.memos)) s_.memos.assign(size_t(program.memos), Memo());
+    // One slot more, the first: the one of every repeat without a slot of its own, never marked
+    // failed, so that a repeat needs no test of whether it has one.
+    if (s_.memos.size() != size_t(program.memos) + 1) s_.memos.assign(size_t(program.memos) + 1, Memo());
     for (Memo& memo : s_.memos) memo.failFrom = nullptr;  // the rest is read only once it is set
     if (s_.stack.size() < 64) s_.stack.resize(64);
     stackSize_ = s_.stack.size();
@@ -348,14 +350,14 @@ class Machine {
       if (max < 0) {
         // The common case: no count to keep, one table look-up per single byte.
 #if defined(QUELVANE_SSE2_CODE)
-        if (cls.passesHigh && cls.asciiStopCount >= 0 && g_useSse2) {
+        if (cls.passesUnits && g_useSse2) {
           bool stopped = false;
           p = PassUnitsSse2(cls, p, limit, stopped);
           if (stopped) return p;
         }
 #endif
         const uint8_t* step = cls.step;
-        bool allPairs = cls.negated && cls.pairs.empty();
+        bool allPairs = cls.allPairs;
         for (;;) {
           // Single-byte units eight at a time: their steps as one word, whose first byte other
           // than 1 is where the run ends, so that a run ends on one branch wherever it ends (a
@@ -619,8 +621,8 @@ repeatOp: {
   const Inst& in = insts[pc];
   const Inst& unit = insts[pc + 1];
   if (in.greedy) {
-    Memo* memo = in.arg >= 0 ? &s_.memos[in.arg] : nullptr;
-    if (memo && memo->failFrom && memo->failFrom <= pos && pos <= memo->stretchEnd) goto fail;
+    Memo* memo = &s_.memos[size_t(in.arg + 1)];
+    if (memo->failFrom && memo->failFrom <= pos && pos <= memo->stretchEnd) goto fail;
     long count = 0;
     const Byte* lowest;
     const Byte* stop;
@@ -628,14 +630,14 @@ repeatOp: {
     // The scan stops where an earlier failure is known to stretch from.
     if (in.min == 1) {
       // The common +: its one unit is the scan's first, with no look of its own.
-      stop = memo && memo->failFrom && memo->failFrom > pos ? memo->failFrom : nullptr;
+      stop = memo->failFrom && memo->failFrom > pos ? memo->failFrom : nullptr;
       p = Scan(unit, pos, in.max, stop, count);
       if (p == pos) goto fail;
       lowest = pos + UnitLength(pos, end_);
     } else {
       lowest = Minimum(pc, pos, count);
       if (!lowest) goto fail;
-      stop = memo && memo->failFrom && memo->failFrom >= lowest ? memo->failFrom : nullptr;
+      stop = memo->failFrom && memo->failFrom >= lowest ? memo->failFrom : nullptr;
       p = Scan(unit, lowest, in.max, stop, count);
     }
     const Byte* known = stop && p == stop && (count != in.max) ? stop : nullptr;
@@ -643,13 +645,13 @@ repeatOp: {
     if (known) p = memo->stretchEnd;
     if (steps_ <= scanned) return SearchResult::kTooComplex;
     steps_ -= scanned;
-    if (memo) memo->pendingEnd = p;
+    memo->pendingEnd = p;
     intptr_t run = -1;
     const Byte* c = nullptr;
     if (!known) c = Candidate(in, lowest, p, run);
     else if (known != lowest) c = Candidate(in, lowest, Previous(lowest, known, run), run);
     if (!c) {
-      if (memo) memo->failFrom = lowest, memo->stretchEnd = p;
+      if (in.arg >= 0) memo->failFrom = lowest, memo->stretchEnd = p;
       goto fail;
     }
     // With no shorter choice left there is nothing to come back to.
@@ -745,7 +747,7 @@ fail:
         if (e.pos > lowest) c = Candidate(rep, lowest, Previous(lowest, e.pos, run), run);
         if (!c) {
           if (rep.arg >= 0) {
-            Memo& memo = s_.memos[rep.arg];
+            Memo& memo = s_.memos[size_t(rep.arg + 1)];
             memo.failFrom = lowest;
             memo.stretchEnd = memo.pendingEnd;
           }
@@ -828,8 +830,51 @@ QUELVANE_SSE2 const Byte* NextLineStartSse2(const Program& program, const Byte* 
   }
   return NextLineStart(program, p, end);
 }
+
+// The bytes of a block below 0x80 whose bit is clear in the rows given (as in CharClass::asciiRows),
+// one bit each; bytes above 0x7F are set too.
+QUELVANE_SSSE3 inline unsigned OutsideSsse3(__m128i block, __m128i rows) {
+  const __m128i columns = _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, char(128), 0, 0, 0, 0, 0, 0, 0, 0);
+  const __m128i nibble = _mm_set1_epi8(0x0F);
+  __m128i row = _mm_shuffle_epi8(rows, _mm_and_si128(block, nibble));
+  __m128i column = _mm_shuffle_epi8(columns, _mm_and_si128(_mm_srli_epi16(block, 4), nibble));
+  return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(row, column), _mm_setzero_si128())));
+}
+
+// NextLineStartSse2 for a program whose first two bytes are known (Program::startRows): the bytes
+// after each line feed are looked up for the whole block at once, so that only the line starts
+// whose first two bytes may begin a match are looked at one by one.
+QUELVANE_SSSE3 const Byte* NextLineStartSsse3(const Program& program, const Byte* p, const Byte* end) {
+  const __m128i lineFeeds = _mm_set1_epi8('\n');
+  const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(program.startRows[0]));
+  const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(program.startRows[1]));
+  uint32_t carry = 0;  // the block before ended with a line feed
+  for (; end - p >= 32; p += 32) {
+    __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+    uint32_t lineFeedAt = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(low, lineFeeds))) |
+                          uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(high, lineFeeds))) << 16;
+    uint32_t starts = lineFeedAt << 1 | carry;
+    carry = lineFeedAt >> 31;
+    if (!starts) continue;
+    uint32_t above = uint32_t(_mm_movemask_epi8(low)) | uint32_t(_mm_movemask_epi8(high)) << 16;
+    // A byte above 0x7F may begin a match either way (a lead byte takes any byte after it); the
+    // byte after the block's last is for PrefixFits to see.
+    uint32_t notFirst = (OutsideSsse3(low, first) | OutsideSsse3(high, first) << 16) & ~above;
+    uint32_t notSecond = (OutsideSsse3(low, second) | OutsideSsse3(high, second) << 16) & ~above;
+    for (starts &= ~notFirst & ~(notSecond >> 1 & ~above); starts; starts &= starts - 1) {
+      const Byte* s = p + __builtin_ctz(starts);
+      if (PrefixFits(program, s, end)) return s;
+    }
+  }
+  if (carry && p < end && PrefixFits(program, p, end)) return p;
+  return NextLineStart(program, p, end);
+}
 #else
 const Byte* NextLineStartSse2(const Program& program, const Byte* p, const Byte* end) {
+  return NextLineStart(program, p, end);
+}
+const Byte* NextLineStartSsse3(const Program& program, const Byte* p, const Byte* end) {
   return NextLineStart(program, p, end);
 }
 #endif
@@ -870,7 +915,7 @@ SearchResult Search(const Program& program, const char* beginText, const char* e
   auto skipTo = [&](const Byte* s) -> const Byte* {
     const Byte* to = nullptr;
     for (int slot : program.gates) {
-      const Memo& memo = scratch.memos[size_t(slot)];
+      const Memo& memo = scratch.memos[size_t(slot + 1)];
       if (memo.failFrom && memo.failFrom <= s && s < memo.stretchEnd && memo.stretchEnd > to) to = memo.stretchEnd;
     }
     return to;
@@ -885,7 +930,9 @@ SearchResult Search(const Program& program, const char* beginText, const char* e
       return finish(machine.Run(begin));
     }
     for (const Byte* p = begin;;) {
-      const Byte* s = g_useSse2 ? NextLineStartSse2(program, p, end) : NextLineStart(program, p, end);
+      const Byte* s = g_useSsse3 && program.prefixLength >= 2 ? NextLineStartSsse3(program, p, end)
+                      : g_useSse2                               ? NextLineStartSse2(program, p, end)
+                                                                : NextLineStart(program, p, end);
       if (!s) return SearchResult::kNoMatch;
       if (const Byte* skip = skipTo(s)) {
         p = skip - 1;  // on from the byte before the stretch's end, a line feed or not

@@ -28,7 +28,7 @@ int UnitAt(const std::string& s, size_t i) {
 struct ClassRow {
   const char* text;     // the class as the pattern writes it
   const char* stops;    // the single bytes a negated class does not take
-  const char* members;  // the single bytes a class of single bytes takes, or null
+  const char* members = nullptr;  // the single bytes a class of single bytes takes, or null
 };
 
 bool Takes(const ClassRow& row, const std::string& s, size_t i, int length) {
@@ -186,5 +186,56 @@ TEST_P(ClassScans, AgreeWithAWalkUnitByUnit) {
 
 INSTANTIATE_TEST_SUITE_P(Table, ClassScans, testing::ValuesIn(kClasses),
                          [](const testing::TestParamInfo<ClassRow>& info) { return "Row" + std::to_string(info.index); });
+
+
+// Line starts found by blocks: with the bytes after each line feed looked up for the whole block
+// where the processor has SSSE3, a start whose line feed ends one block and whose first byte
+// begins the next, or whose second byte is the next block's first, is the one to get wrong. The
+// plain scans (checked against Perl by the differential) give the answer the others must give.
+TEST(LineStarts, EveryScanSetFindsTheSameStart) {
+  const char* const patterns[] = {
+      "/^[^ \\t(extern)#][_a-zA-Z]+[ \\t]+[ \\t_*~&a-zA-Z0-9<>]+[(][^{}]*[)]/m",
+      "/^ab/m",
+      "/^[a-c][x-z]+;/m",
+      "/^[^a]b/m",  // a two-byte first unit: its trail byte is no second byte
+      "/^\\x83\\x41b/m",
+      "/^.x/m",
+  };
+  uint32_t state = 11;
+  std::vector<std::string> subjects;
+  for (int n = 0; n < 300; ++n) subjects.push_back(RandomSubject(state));
+  for (const char* line : {"ab", "az;", "by;\n", "\x83\x41" "b", "zx", "f(x)", "\x81" "x", "a"})
+    for (size_t k = 0; k < 70; ++k)
+      for (const char* before : {"  ", "q\n", "\x81\x40\n"}) {
+        std::string s;
+        while (s.size() < k) s += before;
+        s.resize(k);
+        subjects.push_back(s + "\n" + line + std::string(40, ' '));
+        subjects.push_back(s + "\n" + line);
+      }
+  for (const char* pattern : patterns) {
+    std::vector<char> p(pattern, pattern + std::strlen(pattern) + 1);
+    BREGEXP* record = nullptr;  // compiled once for all the subjects
+    for (size_t n = 0; n < subjects.size(); ++n) {
+      std::vector<char> text(subjects[n].begin(), subjects[n].end());
+      text.push_back('\0');
+      std::string found[3];
+      int k = 0;
+      for (matcher::ScanSet scans : {matcher::ScanSet::kPlain, matcher::ScanSet::kSse2, matcher::ScanSet::kAll}) {
+        matcher::LimitScans(scans);
+        char message[BREGEXP_MESSAGE_SIZE];
+        int result = BMatch(p.data(), text.data(), text.data() + subjects[n].size(), &record, message);
+        found[k++] = result < 0    ? std::string("error: ") + message
+                     : result == 0 ? "-"
+                                   : std::to_string(record->startp[0] - text.data()) + "-" +
+                                         std::to_string(record->endp[0] - text.data());
+      }
+      EXPECT_EQ(found[1], found[0]) << pattern << " with the SSE2 scans alone, on case " << n;
+      EXPECT_EQ(found[2], found[0]) << pattern << " with every scan, on case " << n;
+    }
+    BRegfree(record);
+  }
+  matcher::LimitScans(matcher::ScanSet::kAll);
+}
 
 }  // namespace
