@@ -428,20 +428,6 @@ void Compile(const Regexp& regexp, Program& out) {
   for (unsigned b = 0; b < 0x80; ++b)
     for (unsigned k = 0; k < 2; ++k)
       if (out.startBytes[b] & (1u << k)) out.startRows[k][b & 15] |= uint8_t(1u << (b >> 4));
-  if (out.prefixLength >= 2) {
-    // A row for each first byte: none of the second bytes, all of them after a lead byte, else
-    // the bytes that may stand second.
-    uint8_t seconds[32] = {};
-    for (unsigned b = 0; b < 256; ++b)
-      if (out.startBytes[b] & 2) seconds[b >> 3] |= uint8_t(1u << (b & 7));
-    out.pairs.assign(8192, 0);
-    for (unsigned a = 0; a < 256; ++a) {
-      uint8_t* row = &out.pairs[a * 32];
-      if (!(out.startBytes[a] & 1)) continue;
-      if (out.startBytes[a] & 0x80) std::memset(row, 0xFF, 32);
-      else std::memcpy(row, seconds, 32);
-    }
-  }
   out.gates = Gates(out);
 }
 

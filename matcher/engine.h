@@ -218,10 +218,6 @@ struct Program {
   // bit 7 when b is a lead byte. prefixLength: prefix's length.
   uint8_t startBytes[256] = {};
   uint8_t prefixLength = 0;
-  // The first two bytes together, where prefixLength is at least 2, so that most starts that do
-  // not fit are told by one look-up: bit n % 8 of pairs[n / 8], n = first * 256 + second, is set
-  // when the two may begin a match by startBytes (any second byte after a lead byte).
-  std::vector<uint8_t> pairs;
   // Bits 0 and 1 of startBytes for the bytes below 0x80, by their low four bits: bit h of
   // startRows[k][l] is bit k of startBytes[h * 16 + l], for the line-start scan.
   uint8_t startRows[2][16] = {};
@@ -276,7 +272,8 @@ SearchResult Search(const Program& program, const char* begin, const char* end,
 
 // Searches pass long runs of bytes with SSE2 block scans where the processor has SSE2 (asked
 // once, when the library is loaded) and with plain ones elsewhere, and runs of a class with many
-// ASCII stop bytes with an SSSE3 scan where it has that too; all give the same answers.
+// ASCII stop bytes, and line starts, with SSSE3 scans where it has that too; all give the same
+// answers.
 bool ProcessorHasSse2();
 bool ProcessorHasSsse3();
 // For tests: the most the later searches' scans may take, as on a processor with no SSE2
@@ -285,9 +282,8 @@ enum class ScanSet { kPlain, kSse2, kAll };
 void LimitScans(ScanSet most);
 // For tests: LimitScans(kPlain) when plain, else LimitScans(kAll).
 void ForcePlainScans(bool plain);
-// Whether the SSE2 scans, and the SSSE3 one, are taken now.
+// Whether the SSE2 scans are taken now.
 bool ScansUseSse2();
-bool ScansUseSsse3();
 
 }  // namespace matcher
 

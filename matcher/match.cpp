@@ -38,7 +38,7 @@
 // Functions with SSE2 code are compiled for SSE2 whatever the rest is compiled for (the 32-bit
 // library for any i686), and are called only when g_useSse2 says the processor has it. Their
 // names end in Sse2: the library's build checks that no other function holds an SSE2 instruction.
-// The same for the one scan with SSSE3 code, g_useSsse3 and a name that ends in Ssse3.
+// The same for the scans with SSSE3 code, g_useSsse3 and names that end in Ssse3.
 #define QUELVANE_SSE2_CODE 1
 #define QUELVANE_SSE2 __attribute__((target("sse2")))
 #define QUELVANE_SSSE3 __attribute__((target("ssse3")))
@@ -52,7 +52,7 @@ namespace {
 using Byte = unsigned char;
 
 #if defined(QUELVANE_SSE2_CODE)
-// Whether searches take the SSE2 scans, and the SSSE3 one: set as the library is loaded, and by
+// Whether searches take the SSE2 scans, and the SSSE3 ones: set as the library is loaded, and by
 // the switches for tests.
 bool g_useSse2 = ProcessorHasSse2();
 bool g_useSsse3 = g_useSse2 && ProcessorHasSsse3();
@@ -79,23 +79,26 @@ QUELVANE_SSE2 const Byte* SkipAsciiSse2(const CharClass& cls, const Byte* p, con
   return p;
 }
 
-// The first byte from p on that is not an ASCII unit of the class, a byte above 0x7F included,
-// or where fewer than sixteen bytes are left before limit; for a class with more ASCII stop bytes
-// than SkipAsciiSse2 compares. Each byte's row (its low four bits) is looked up in
-// CharClass::asciiRows and its column (the high four) in a table of one bit each, sixteen bytes at
-// a time: any set of ASCII bytes, at the cost of one set of four.
-QUELVANE_SSSE3 const Byte* SkipAsciiSsse3(const CharClass& cls, const Byte* p, const Byte* limit) {
-  const __m128i rows = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cls.asciiRows));
+// The bytes of a block outside a set of ASCII bytes given by rows (as CharClass::asciiRows holds
+// them), bytes above 0x7F included, one bit each. Each byte's row (its low four bits) is looked up
+// in rows and its column (the high four) in a table of one bit each: any set of ASCII bytes at
+// the cost of a set of four compares.
+QUELVANE_SSSE3 inline unsigned OutsideSsse3(__m128i block, __m128i rows) {
   const __m128i columns = _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, char(128), 0, 0, 0, 0, 0, 0, 0, 0);
   const __m128i nibble = _mm_set1_epi8(0x0F);
-  while (limit - p >= 16) {
-    __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    __m128i row = _mm_shuffle_epi8(rows, _mm_and_si128(block, nibble));
-    __m128i column = _mm_shuffle_epi8(columns, _mm_and_si128(_mm_srli_epi16(block, 4), nibble));
-    __m128i out = _mm_cmpeq_epi8(_mm_and_si128(row, column), _mm_setzero_si128());
-    if (unsigned mask = unsigned(_mm_movemask_epi8(out))) return p + __builtin_ctz(mask);
-    p += 16;
-  }
+  __m128i row = _mm_shuffle_epi8(rows, _mm_and_si128(block, nibble));
+  __m128i column = _mm_shuffle_epi8(columns, _mm_and_si128(_mm_srli_epi16(block, 4), nibble));
+  return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(row, column), _mm_setzero_si128())));
+}
+
+// The first byte from p on that is not an ASCII unit of the class, a byte above 0x7F included,
+// or where fewer than sixteen bytes are left before limit; for a class with more ASCII stop bytes
+// than SkipAsciiSse2 compares.
+QUELVANE_SSSE3 const Byte* SkipAsciiSsse3(const CharClass& cls, const Byte* p, const Byte* limit) {
+  const __m128i rows = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cls.asciiRows));
+  for (; limit - p >= 16; p += 16)
+    if (unsigned mask = OutsideSsse3(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), rows))
+      return p + __builtin_ctz(mask);
   return p;
 }
 
@@ -780,19 +783,9 @@ fail:
 inline bool PrefixFits(const Program& program, const Byte* s, const Byte* end) {
   if (s >= end) return program.prefix.empty() && !program.hasFirstBytes;
   const uint8_t* table = program.startBytes;
-  unsigned bits;
-  unsigned i = 1;
-  if (program.prefixLength >= 2 && end - s >= 2) {
-    unsigned pair = unsigned(s[0]) << 8 | s[1];
-    if (!((program.pairs[pair >> 3] >> (pair & 7)) & 1)) return false;
-    if (program.prefixLength == 2) return true;
-    bits = table[s[1]] | (table[s[0]] & 0x80);  // on from the third byte, unless a lead byte stood before
-    i = 2;
-  } else {
-    bits = table[s[0]];
-    if (!(bits & 1)) return false;
-  }
-  for (; i < program.prefixLength; ++i) {
+  unsigned bits = table[s[0]];
+  if (!(bits & 1)) return false;
+  for (unsigned i = 1; i < program.prefixLength; ++i) {
     if (bits & 0x80) return true;  // a lead byte before: the units after it may be shifted
     if (s + i >= end) return false;
     bits = table[s[i]];
@@ -831,19 +824,10 @@ QUELVANE_SSE2 const Byte* NextLineStartSse2(const Program& program, const Byte* 
   return NextLineStart(program, p, end);
 }
 
-// The bytes of a block below 0x80 whose bit is clear in the rows given (as in CharClass::asciiRows),
-// one bit each; bytes above 0x7F are set too.
-QUELVANE_SSSE3 inline unsigned OutsideSsse3(__m128i block, __m128i rows) {
-  const __m128i columns = _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, char(128), 0, 0, 0, 0, 0, 0, 0, 0);
-  const __m128i nibble = _mm_set1_epi8(0x0F);
-  __m128i row = _mm_shuffle_epi8(rows, _mm_and_si128(block, nibble));
-  __m128i column = _mm_shuffle_epi8(columns, _mm_and_si128(_mm_srli_epi16(block, 4), nibble));
-  return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(row, column), _mm_setzero_si128())));
-}
-
-// NextLineStartSse2 for a program whose first two bytes are known (Program::startRows): the bytes
-// after each line feed are looked up for the whole block at once, so that only the line starts
-// whose first two bytes may begin a match are looked at one by one.
+// NextLineStartSse2 for a program with two bytes of Program::prefix or more: where a block holds
+// more than one line start, which is where the look-ups pay for themselves, the first two bytes of
+// every start are looked up for the whole block at once (Program::startRows), and only the starts
+// left are looked at one by one.
 QUELVANE_SSSE3 const Byte* NextLineStartSsse3(const Program& program, const Byte* p, const Byte* end) {
   const __m128i lineFeeds = _mm_set1_epi8('\n');
   const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(program.startRows[0]));
@@ -857,12 +841,15 @@ QUELVANE_SSSE3 const Byte* NextLineStartSsse3(const Program& program, const Byte
     uint32_t starts = lineFeedAt << 1 | carry;
     carry = lineFeedAt >> 31;
     if (!starts) continue;
-    uint32_t above = uint32_t(_mm_movemask_epi8(low)) | uint32_t(_mm_movemask_epi8(high)) << 16;
-    // A byte above 0x7F may begin a match either way (a lead byte takes any byte after it); the
-    // byte after the block's last is for PrefixFits to see.
-    uint32_t notFirst = (OutsideSsse3(low, first) | OutsideSsse3(high, first) << 16) & ~above;
-    uint32_t notSecond = (OutsideSsse3(low, second) | OutsideSsse3(high, second) << 16) & ~above;
-    for (starts &= ~notFirst & ~(notSecond >> 1 & ~above); starts; starts &= starts - 1) {
+    if (starts & (starts - 1)) {
+      uint32_t above = uint32_t(_mm_movemask_epi8(low)) | uint32_t(_mm_movemask_epi8(high)) << 16;
+      // A byte above 0x7F may begin a match either way (a lead byte takes any byte after it); the
+      // byte after the block's last is for PrefixFits to see.
+      uint32_t notFirst = (OutsideSsse3(low, first) | OutsideSsse3(high, first) << 16) & ~above;
+      uint32_t notSecond = (OutsideSsse3(low, second) | OutsideSsse3(high, second) << 16) & ~above;
+      starts &= ~notFirst & ~(notSecond >> 1 & ~above);
+    }
+    for (; starts; starts &= starts - 1) {
       const Byte* s = p + __builtin_ctz(starts);
       if (PrefixFits(program, s, end)) return s;
     }
@@ -893,7 +880,6 @@ void LimitScans(ScanSet most) {
 void ForcePlainScans(bool plain) { LimitScans(plain ? ScanSet::kPlain : ScanSet::kAll); }
 
 bool ScansUseSse2() { return g_useSse2; }
-bool ScansUseSsse3() { return g_useSsse3; }
 
 SearchResult Search(const Program& program, const char* beginText, const char* endText,
                     std::vector<ptrdiff_t>& spans, Scratch& scratch, const Budget& budget) {
