@@ -373,40 +373,59 @@ void BenchWine(size_t megabytes, const WineSetup& wine) {
     return;
   }
   std::string file = std::string(dir) + "/text", output = std::string(dir) + "/times";
-  std::printf("  %s %s %s %s %s %s %s %s %s %s\n", Pad("text", 31).c_str(), Pad("DLL, Wine", 10).c_str(),
+  std::printf("  %s %s %s %s %s %s %s %s %s %s %s\n", Pad("text", 31).c_str(), Pad("DLL, Wine", 10).c_str(),
               Pad("ours", 10).c_str(), Pad("PCRE2-JIT", 10).c_str(), Pad("memchr", 10).c_str(),
-              Pad("x ours", 7).c_str(), Pad("x memchr", 9).c_str(), Pad("ours x JIT", 11).c_str(),
-              Pad("memchr, Wine", 13).c_str(), "matches");
+              Pad("x ours", 7).c_str(), Pad("(rounds)", 14).c_str(), Pad("x memchr", 9).c_str(),
+              Pad("ours x JIT", 11).c_str(), Pad("memchr, Wine", 13).c_str(), "matches");
   for (const Text& t : texts) {
     std::string label = t.label + ", " + Megabytes(t.text.size());
-    // Under Wine first, then natively right after, so that both see about the same load. Wine
-    // sees the host's root as drive Z:.
+    // Under Wine, then natively right after, in rounds: the ratio of each round's two medians,
+    // taken side by side, moves far less with the machine's load than two medians taken apart.
+    // Wine sees the host's root as drive Z:.
     std::ofstream(file, std::ios::binary) << t.text;
-    int status = RunProcess({wine.runner, wine.loop, "--library", "Z:" + wine.library, "Z:" + file}, output.c_str());
+    constexpr int kRounds = 5;
+    std::vector<double> dll, native, ratios;
     WineRow row;
-    if (!ParseWineRow(ReadFile(output), &row)) {
+    LoopRun ours;
+    int status = 0;
+    for (int round = 0; round < kRounds; ++round) {
+      status = RunProcess({wine.runner, wine.loop, "--library", "Z:" + wine.library, "Z:" + file}, output.c_str());
+      if (!ParseWineRow(ReadFile(output), &row)) break;
+      ours = TimeLoop(Ours, t.text);
+      dll.push_back(row.seconds);
+      native.push_back(ours.timing.seconds);
+      ratios.push_back(row.seconds / ours.timing.seconds);
+    }
+    if (ratios.size() < kRounds) {
       std::printf("  %s not timed under Wine (dll_search_loop's status %d)\n", Pad(label, 31).c_str(), status);
       continue;
     }
-    LoopRun ours = TimeLoop(Ours, t.text);
+    auto median = [](std::vector<double> v) {
+      std::sort(v.begin(), v.end());
+      return v[v.size() / 2];
+    };
+    std::sort(ratios.begin(), ratios.end());
     double jit = t.jit ? TimeLoop(PcreJit, t.text, 7, 2.0).timing.seconds : 0;
     Timing floor = TimeMemchr(t.text);
     std::string agreement = row.matches == ours.result.matches.size() && row.hash == MatchHash(ours.result.matches)
                                 ? "same (" + std::to_string(row.matches) + ")"
                                 : "DIFFER: " + std::to_string(row.matches) + " under Wine, " +
                                       std::to_string(ours.result.matches.size()) + " natively";
-    std::printf("  %s %s %s %s %s %s %s %s %s %s%s\n", Pad(label, 31).c_str(), Pad(Seconds(row.seconds), 10).c_str(),
-                Pad(Seconds(ours.timing.seconds), 10).c_str(), Pad(jit ? Seconds(jit) : "-", 10).c_str(),
-                Pad(Seconds(floor.seconds), 10).c_str(), Pad(Ratio(row.seconds / ours.timing.seconds), 7).c_str(),
-                Pad(Ratio(row.seconds / floor.seconds), 9).c_str(),
-                Pad(jit ? Ratio(ours.timing.seconds / jit) : "-", 11).c_str(),
+    double dllSeconds = median(dll), oursSeconds = median(native);
+    std::printf("  %s %s %s %s %s %s %s %s %s %s %s%s\n", Pad(label, 31).c_str(), Pad(Seconds(dllSeconds), 10).c_str(),
+                Pad(Seconds(oursSeconds), 10).c_str(), Pad(jit ? Seconds(jit) : "-", 10).c_str(),
+                Pad(Seconds(floor.seconds), 10).c_str(), Pad(Ratio(ratios[ratios.size() / 2]), 7).c_str(),
+                Pad(Ratio(ratios.front()) + "-" + Ratio(ratios.back()), 14).c_str(),
+                Pad(Ratio(dllSeconds / floor.seconds), 9).c_str(),
+                Pad(jit ? Ratio(oursSeconds / jit) : "-", 11).c_str(),
                 Pad(Seconds(row.memchrSeconds), 13).c_str(), agreement.c_str(),
                 row.error.empty() ? "" : ("  stopped: " + row.error).c_str());
   }
-  std::printf("  (DLL, Wine: the loop in dll_search_loop.exe, medians of up to 7 runs; x ours and x memchr: its\n"
-              "   time over our engine's and over a memchr pass over every line feed, both native and in this\n"
-              "   run; ours x JIT: the native engine against PCRE2-JIT; memchr, Wine: msvcrt's memchr pass\n"
-              "   under Wine.)\n\n");
+  std::printf("  (DLL, Wine: the loop in dll_search_loop.exe, medians of up to 7 runs, and ours: the native\n"
+              "   engine's, each timed in 5 rounds in turn, the medians shown; x ours: the median of the rounds'\n"
+              "   ratios, their range after it; x memchr: the DLL's time over a memchr pass over every line\n"
+              "   feed natively; ours x JIT: the native engine against PCRE2-JIT; memchr, Wine: msvcrt's memchr\n"
+              "   pass under Wine.)\n\n");
   std::remove(file.c_str());
   std::remove(output.c_str());
   rmdir(dir);
