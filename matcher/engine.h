@@ -280,8 +280,6 @@ bool ProcessorHasSsse3();
 // (kPlain), with SSE2 but no SSSE3 (kSse2), or what the processor allows (kAll).
 enum class ScanSet { kPlain, kSse2, kAll };
 void LimitScans(ScanSet most);
-// For tests: LimitScans(kPlain) when plain, else LimitScans(kAll).
-void ForcePlainScans(bool plain);
 // Whether the SSE2 scans are taken now.
 bool ScansUseSse2();
 

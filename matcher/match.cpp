@@ -877,8 +877,6 @@ void LimitScans(ScanSet most) {
 #endif
 }
 
-void ForcePlainScans(bool plain) { LimitScans(plain ? ScanSet::kPlain : ScanSet::kAll); }
-
 bool ScansUseSse2() { return g_useSse2; }
 
 SearchResult Search(const Program& program, const char* beginText, const char* endText,
