@@ -400,10 +400,6 @@ void BenchWine(size_t megabytes, const WineSetup& wine) {
       std::printf("  %s not timed under Wine (dll_search_loop's status %d)\n", Pad(label, 31).c_str(), status);
       continue;
     }
-    auto median = [](std::vector<double> v) {
-      std::sort(v.begin(), v.end());
-      return v[v.size() / 2];
-    };
     std::sort(ratios.begin(), ratios.end());
     double jit = t.jit ? TimeLoop(PcreJit, t.text, 7, 2.0).timing.seconds : 0;
     Timing floor = TimeMemchr(t.text);
@@ -411,7 +407,7 @@ void BenchWine(size_t megabytes, const WineSetup& wine) {
                                 ? "same (" + std::to_string(row.matches) + ")"
                                 : "DIFFER: " + std::to_string(row.matches) + " under Wine, " +
                                       std::to_string(ours.result.matches.size()) + " natively";
-    double dllSeconds = median(dll), oursSeconds = median(native);
+    double dllSeconds = Median(dll), oursSeconds = Median(native);
     std::printf("  %s %s %s %s %s %s %s %s %s %s %s%s\n", Pad(label, 31).c_str(), Pad(Seconds(dllSeconds), 10).c_str(),
                 Pad(Seconds(oursSeconds), 10).c_str(), Pad(jit ? Seconds(jit) : "-", 10).c_str(),
                 Pad(Seconds(floor.seconds), 10).c_str(), Pad(Ratio(ratios[ratios.size() / 2]), 7).c_str(),

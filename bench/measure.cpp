@@ -9,6 +9,11 @@
 
 namespace bench {
 
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
 Timing Measure(const std::function<void()>& fn, int maxRuns, double budgetSeconds) {
   std::vector<double> times;
   double total = 0;
@@ -19,8 +24,7 @@ Timing Measure(const std::function<void()>& fn, int maxRuns, double budgetSecond
     times.push_back(t);
     total += t;
   }
-  std::sort(times.begin(), times.end());
-  return Timing{times[times.size() / 2], static_cast<int>(times.size())};
+  return Timing{Median(times), static_cast<int>(times.size())};
 }
 
 size_t CountLineFeeds(const std::string& text) {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace bench {
 
@@ -11,6 +12,9 @@ struct Timing {
   double seconds = 0;  // the median
   int runs = 0;
 };
+
+// The middle one of values (the upper of the two middle ones for an even count); values not empty.
+double Median(std::vector<double> values);
 
 // Runs fn at least once; more (up to maxRuns) while the runs so far took less than budget.
 Timing Measure(const std::function<void()>& fn, int maxRuns = 7, double budgetSeconds = 4.0);

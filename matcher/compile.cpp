@@ -382,12 +382,11 @@ void Compile(const Regexp& regexp, Program& out) {
     cls.asciiStopCount = stops <= 4 ? stops : -1;
     for (int i = stops; i < 4 && stops <= 4; ++i) stopBytes[i] = stops ? stopBytes[0] : 0x80;
     for (int i = 0; i < 4; ++i) std::memset(cls.asciiStops[i], stopBytes[i], sizeof cls.asciiStops[i]);
-    cls.passesHigh = cls.negated && cls.pairs.empty();
     for (unsigned b = 0; b < 0x80; ++b)
       if (cls.step[b] == 1) cls.asciiRows[b & 15] |= uint8_t(1u << (b >> 4));
-    for (unsigned b = 0x80; b < 256; ++b) cls.passesHigh = cls.passesHigh && cls.single[b];
     cls.allPairs = cls.negated && cls.pairs.empty();
-    cls.passesUnits = cls.passesHigh && cls.asciiStopCount >= 0;
+    cls.passesUnits = cls.allPairs && cls.asciiStopCount >= 0;
+    for (unsigned b = 0x80; b < 256; ++b) cls.passesUnits = cls.passesUnits && cls.single[b];
   }
   out.captures = regexp.captures;
   Compiler compiler(out);

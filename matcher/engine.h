@@ -66,12 +66,11 @@ struct CharClass {
   // compared with a block as it stands; filled in by Compile.
   int asciiStopCount = -1;
   uint8_t asciiStops[4][16] = {};
-  // Every unit that starts with a byte above 0x7F is in the set, two-byte or not, so that a scan
-  // can pass them by blocks; filled in by Compile.
-  bool passesHigh = false;
-  // Filled in by Compile: every two-byte unit is in the set (negated, no ranges); and passesHigh
-  // with asciiStopCount >= 0, the classes the two-byte block scan takes.
+  // Every two-byte unit is in the set (negated, no ranges); filled in by Compile.
   bool allPairs = false;
+  // Every unit that starts with a byte above 0x7F is in the set, two-byte or not, and there are
+  // at most four ASCII stop bytes, so that a scan can pass whole blocks of units; filled in by
+  // Compile.
   bool passesUnits = false;
   // The ASCII bytes that are units of the set, by their low four bits: bit h of asciiRows[l]
   // stands for the byte h * 16 + l; filled in by Compile.
@@ -275,7 +274,7 @@ SearchResult Search(const Program& program, const char* begin, const char* end,
 // ASCII stop bytes, and line starts, with SSSE3 scans where it has that too; all give the same
 // answers.
 bool ProcessorHasSse2();
-bool ProcessorHasSsse3();
+bool ProcessorHasSsse3();  // SSSE3, and so SSE2 too
 // For tests: the most the later searches' scans may take, as on a processor with no SSE2
 // (kPlain), with SSE2 but no SSSE3 (kSse2), or what the processor allows (kAll).
 enum class ScanSet { kPlain, kSse2, kAll };

@@ -55,7 +55,7 @@ using Byte = unsigned char;
 // Whether searches take the SSE2 scans, and the SSSE3 ones: set as the library is loaded, and by
 // the switches for tests.
 bool g_useSse2 = ProcessorHasSse2();
-bool g_useSsse3 = g_useSse2 && ProcessorHasSsse3();
+bool g_useSsse3 = ProcessorHasSsse3();
 
 // The bytes of a block that are one of the class's few ASCII stop bytes, as a vector of 0xFF
 // and 0 bytes. Unused stop slots repeat a used one (or hold 0x80).
@@ -165,7 +165,7 @@ QUELVANE_SSE2 inline __attribute__((always_inline)) const Byte* PassBlocksSse2(c
 }
 
 // For a class with few ASCII stop bytes that every unit starting above 0x7F belongs to
-// (CharClass::passesHigh, asciiStopCount >= 0): from p, a unit boundary, by blocks up to the
+// (CharClass::passesUnits): from p, a unit boundary, by blocks up to the
 // first stop byte that is a unit of its own (stopped set) or to near limit (fewer than thirty-two
 // bytes left, or one more when a lead byte is left open), a unit boundary either way. Two-byte
 // units pass with the rest of their block; only a stop byte that could trail ("{" after 0x81,
@@ -871,7 +871,7 @@ const Byte* NextLineStartSsse3(const Program& program, const Byte* p, const Byte
 void LimitScans(ScanSet most) {
 #if defined(QUELVANE_SSE2_CODE)
   g_useSse2 = most != ScanSet::kPlain && ProcessorHasSse2();
-  g_useSsse3 = most == ScanSet::kAll && g_useSse2 && ProcessorHasSsse3();
+  g_useSsse3 = most == ScanSet::kAll && ProcessorHasSsse3();
 #else
   (void)most;
 #endif

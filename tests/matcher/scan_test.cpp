@@ -59,19 +59,22 @@ std::string ExpectedBefore(const ClassRow& row, const std::string& s, char x) {
   return "-";
 }
 
-std::string Found(const std::string& pattern, const std::string& subject) {
+// The match as "start-end", "-" for none. With kept, the record is kept there from call to call,
+// so a pattern is compiled once for many subjects; the caller frees it.
+std::string Found(const std::string& pattern, const std::string& subject, BREGEXP** kept = nullptr) {
   std::vector<char> p(pattern.begin(), pattern.end());
   p.push_back('\0');
   std::vector<char> text(subject.begin(), subject.end());
   text.push_back('\0');
   char message[BREGEXP_MESSAGE_SIZE];
-  BREGEXP* record = nullptr;
-  int found = BMatch(p.data(), text.data(), text.data() + subject.size(), &record, message);
+  BREGEXP* own = nullptr;
+  BREGEXP** record = kept ? kept : &own;
+  int found = BMatch(p.data(), text.data(), text.data() + subject.size(), record, message);
   std::string out = found < 0   ? std::string("error: ") + message
                     : found == 0 ? "-"
-                                 : std::to_string(record->startp[0] - text.data()) + "-" +
-                                       std::to_string(record->endp[0] - text.data());
-  BRegfree(record);
+                                 : std::to_string((*record)->startp[0] - text.data()) + "-" +
+                                       std::to_string((*record)->endp[0] - text.data());
+  BRegfree(own);
   return out;
 }
 
@@ -214,21 +217,13 @@ TEST(LineStarts, EveryScanSetFindsTheSameStart) {
         subjects.push_back(s + "\n" + line);
       }
   for (const char* pattern : patterns) {
-    std::vector<char> p(pattern, pattern + std::strlen(pattern) + 1);
     BREGEXP* record = nullptr;  // compiled once for all the subjects
     for (size_t n = 0; n < subjects.size(); ++n) {
-      std::vector<char> text(subjects[n].begin(), subjects[n].end());
-      text.push_back('\0');
       std::string found[3];
       int k = 0;
       for (matcher::ScanSet scans : {matcher::ScanSet::kPlain, matcher::ScanSet::kSse2, matcher::ScanSet::kAll}) {
         matcher::LimitScans(scans);
-        char message[BREGEXP_MESSAGE_SIZE];
-        int result = BMatch(p.data(), text.data(), text.data() + subjects[n].size(), &record, message);
-        found[k++] = result < 0    ? std::string("error: ") + message
-                     : result == 0 ? "-"
-                                   : std::to_string(record->startp[0] - text.data()) + "-" +
-                                         std::to_string(record->endp[0] - text.data());
+        found[k++] = Found(pattern, subjects[n], &record);
       }
       EXPECT_EQ(found[1], found[0]) << pattern << " with the SSE2 scans alone, on case " << n;
       EXPECT_EQ(found[2], found[0]) << pattern << " with every scan, on case " << n;
