@@ -1,9 +1,10 @@
 // The C interface, BMatch and BRegfree: a thin layer over the engine that owns the record.
 //
-// The record is the published BREGEXP followed by one private pointer to what this library keeps
-// for it: the pattern text it was compiled from, the program, the search scratch and the span
-// arrays that startp and endp point into. No exception crosses this boundary: a failed allocation
-// becomes an error result.
+// The record is the published BREGEXP followed by what this library keeps for it: the pattern
+// text it was compiled from, the program, the search scratch and the span arrays that startp and
+// endp point into. No exception crosses this boundary: a failed allocation becomes an error
+// result (memory_guard.h), and the record is then left as it was before its first search, to be
+// compiled again by the next.
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -12,6 +13,7 @@
 
 #include "bregexp.h"
 #include "engine.h"
+#include "memory_guard.h"
 #include "pattern_text.h"
 
 namespace {
@@ -28,6 +30,7 @@ struct Compiled {
 struct Record {
   BREGEXP published;
   Compiled* compiled;
+  matcher::BlockList blocks;  // where the library tracks its memory: all that compiled holds
 };
 
 int Fail(char* message, const char* text) {
@@ -40,10 +43,11 @@ int Fail(char* message, const char* text) {
   return -1;
 }
 
-void FreeRecord(Record* record) {
-  if (!record) return;
-  delete record->compiled;
-  delete record;
+// Back to the state of a record before its first search.
+void Forget(Record& record) {
+  matcher::Discard(record.blocks, record.compiled);
+  record.published.startp = record.published.endp = nullptr;
+  record.published.nparens = 0;
 }
 
 // Makes record hold the program of pattern, compiling it anew.
@@ -69,42 +73,20 @@ bool Prepare(const char* pattern, Record& record, std::string& error) {
   return true;
 }
 
-// The record in *slot, made or remade for pattern; null after a failure, with the message.
-// Kept out of line: the tool hands the same pattern over on every search, so this runs once.
-__attribute__((noinline)) Record* Renew(const char* pattern, BREGEXP** slot, char* message) {
-  Record* record = reinterpret_cast<Record*>(*slot);
-  bool fresh = record == nullptr;
-  if (fresh) record = new Record{};
+// The search itself, on a record that is there. The tool hands the same pattern over on every
+// search, so the compile is kept out of line: it runs once.
+__attribute__((noinline)) bool Compile(const char* pattern, Record& record, char* message) {
   std::string error;
-  bool ready;
-  try {
-    ready = Prepare(pattern, *record, error);
-  } catch (...) {
-    if (fresh) FreeRecord(record);
-    throw;
-  }
-  if (!ready) {
-    if (fresh) FreeRecord(record);
-    Fail(message, error.c_str());
-    return nullptr;
-  }
-  *slot = &record->published;
-  return record;
+  if (Prepare(pattern, record, error)) return true;
+  Fail(message, error.c_str());
+  return false;
 }
 
-int Match(char* pattern, char* target, char* targetEnd, BREGEXP** slot, char* message) {
-  if (!pattern) return Fail(message, "no pattern (null)");
-  if (!slot) return Fail(message, "no record pointer (null)");
-  if (!target || !targetEnd) return Fail(message, "no subject (null)");
-  if (targetEnd < target) return Fail(message, "the subject ends before it starts");
-  if (targetEnd - target > INT32_MAX) return Fail(message, "subject of 2 GiB or more");
-  Record* record = reinterpret_cast<Record*>(*slot);
-  if (!record || !record->compiled || !record->compiled->pattern.Same(pattern)) {
-    record = Renew(pattern, slot, message);
-    if (!record) return -1;
+int Match(char* pattern, char* target, char* targetEnd, Record& record, char* message) {
+  if (!record.compiled || !record.compiled->pattern.Same(pattern)) {
+    if (!Compile(pattern, record, message)) return -1;
   }
-
-  Compiled& compiled = *record->compiled;
+  Compiled& compiled = *record.compiled;
   matcher::SearchResult result =
       matcher::Search(compiled.program, target, targetEnd, compiled.spans, compiled.scratch);
   if (result == matcher::SearchResult::kTooComplex) return Fail(message, "pattern too complex");
@@ -119,17 +101,40 @@ int Match(char* pattern, char* target, char* targetEnd, BREGEXP** slot, char* me
 
 }  // namespace
 
-extern "C" int BREGEXP_CALL BMatch(char* pattern, char* target, char* targetEnd, BREGEXP** record,
+extern "C" int BREGEXP_CALL BMatch(char* pattern, char* target, char* targetEnd, BREGEXP** slot,
                                    char* message) {
-  try {
-    return Match(pattern, target, targetEnd, record, message);
-  } catch (const std::bad_alloc&) {
-    return Fail(message, "out of memory");
-  } catch (...) {
-    return Fail(message, "internal error");
+  if (!pattern) return Fail(message, "no pattern (null)");
+  if (!slot) return Fail(message, "no record pointer (null)");
+  if (!target || !targetEnd) return Fail(message, "no subject (null)");
+  if (targetEnd < target) return Fail(message, "the subject ends before it starts");
+  if (targetEnd - target > INT32_MAX) return Fail(message, "subject of 2 GiB or more");
+  Record* record = reinterpret_cast<Record*>(*slot);
+  const bool fresh = record == nullptr;
+  if (fresh) {
+    record = new (std::nothrow) Record{};
+    if (!record) return Fail(message, "out of memory");
   }
+  int result = -1;
+  if (const char* failure = matcher::Guarded(record->blocks, [&] {
+        result = Match(pattern, target, targetEnd, *record, message);
+      })) {
+    Forget(*record);
+    result = Fail(message, failure);
+  }
+  // A new record is handed over only with a program in it: a pattern that could not be compiled
+  // leaves the caller's null as it was.
+  if (fresh && !record->compiled) {
+    Forget(*record);
+    delete record;
+  } else if (fresh) {
+    *slot = &record->published;
+  }
+  return result;
 }
 
-extern "C" void BREGEXP_CALL BRegfree(BREGEXP* record) {
-  FreeRecord(reinterpret_cast<Record*>(record));
+extern "C" void BREGEXP_CALL BRegfree(BREGEXP* published) {
+  Record* record = reinterpret_cast<Record*>(published);
+  if (!record) return;
+  matcher::Discard(record->blocks, record->compiled);
+  delete record;
 }

@@ -1,12 +1,15 @@
 // The built Bregexp.dll as the tool uses it: loaded by its bare name, both entry points looked
 // up by their exact names, the search loop run with the function pattern over a few texts with
-// one record reused for every search of a run, and the record freed with BRegfree.
+// one record reused for every search of a run, and the record freed with BRegfree; and what it
+// does when memory really runs out.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "bregexp.h"
+#include "process_memory.h"
 #include "search_loop.h"
 
 namespace {
@@ -66,6 +69,75 @@ TEST_F(Library, ReportsErrorsInItsMessageBuffer) {
   EXPECT_EQ(message[BREGEXP_MESSAGE_SIZE], 'Z');
   regfree_(record);
   regfree_(nullptr);
+}
+
+// Takes every range of the address space that is still free, so that the heaps cannot grow.
+class AddressSpaceFull {
+ public:
+  AddressSpaceFull() {
+    for (SIZE_T size = SIZE_T(256) << 20; size >= 64 * 1024;) {
+      if (void* range = VirtualAlloc(nullptr, size, MEM_RESERVE, PAGE_NOACCESS)) {
+        ranges_.push_back(range);
+      } else {
+        size /= 2;
+      }
+    }
+  }
+  ~AddressSpaceFull() {
+    for (void* range : ranges_) VirtualFree(range, 0, MEM_RELEASE);
+  }
+
+ private:
+  std::vector<void*> ranges_;
+};
+
+// The library is built without exceptions: an allocation that fails anywhere in a call ends the
+// call with the error result, frees all that the call had made, and leaves the record as it was
+// before its first search; the next search, with memory again, compiles it anew.
+TEST_F(Library, WhenMemoryRunsOutAnswersAnErrorAndLeavesNothingBehind) {
+  // A long pattern: compiling it takes tens of megabytes in many blocks.
+  std::string pattern = "/" + std::string(600000, 'a') + "/";
+  std::string text = std::string(600001, 'a');
+  struct Attempt {
+    int result;
+    char message[BREGEXP_MESSAGE_SIZE];
+    size_t heapBefore, heapAfter;
+  };
+  Attempt fresh = {}, reused = {};
+  char small[] = "/b/";
+  BREGEXP* record = nullptr;
+  BREGEXP* kept = nullptr;
+  ASSERT_EQ(match_(small, text.data(), text.data() + text.size(), &kept, fresh.message), 0);
+  {
+    // Nothing allocates in here but the library; what is checked is checked after it.
+    AddressSpaceFull full;
+    for (auto [attempt, slot] : {std::pair{&fresh, &record}, std::pair{&reused, &kept}}) {
+      attempt->heapBefore = HeapBytesInUse();
+      attempt->result = match_(pattern.data(), text.data(), text.data() + text.size(), slot,
+                               attempt->message);
+      attempt->heapAfter = HeapBytesInUse();
+    }
+  }
+  for (const Attempt* attempt : {&fresh, &reused}) {
+    EXPECT_EQ(attempt->result, -1);
+    EXPECT_STREQ(attempt->message, "out of memory");
+  }
+  EXPECT_EQ(fresh.heapAfter, fresh.heapBefore) << "bytes left on the heaps";
+  // The kept record's program of /b/ is given back too.
+  EXPECT_LT(reused.heapAfter, reused.heapBefore) << "bytes left on the heaps";
+  EXPECT_EQ(record, nullptr) << "a record that could not be made is not handed over";
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(kept->nparens, 0);
+  EXPECT_EQ(kept->startp, nullptr);
+
+  for (BREGEXP** slot : {&record, &kept}) {
+    char message[BREGEXP_MESSAGE_SIZE] = {};
+    ASSERT_EQ(match_(pattern.data(), text.data(), text.data() + text.size(), slot, message), 1)
+        << message;
+    EXPECT_EQ((*slot)->startp[0], text.data());
+    EXPECT_EQ((*slot)->endp[0], text.data() + 600000);
+    regfree_(*slot);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,11 @@
 // BMatch when memory runs out: whichever allocation fails, the call ends with an error result and
 // a message (no exception crosses the C interface, nothing leaks under the sanitizers), and the
 // record it leaves behind, if any, answers the next search correctly.
+//
+// Built twice: with the engine as the portable build has it, where a failed allocation throws,
+// and with the engine built as the Windows library is, without exceptions, where a failed
+// allocation jumps back to the start of the call and the record's blocks are freed by its list
+// (QUELVANE_TRACKED_MEMORY).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,19 +14,31 @@
 
 #include "bregexp.h"
 
+#if QUELVANE_TRACKED_MEMORY
+#include "memory_guard.h"
+
+namespace {
+void AllowAllocations(long count) { matcher::tracked::FailAllocationsAfter(count); }
+}  // namespace
+#else
 namespace {
 // Counts down the allocations still allowed; negative: no limit.
 long g_allowed = -1;
+void AllowAllocations(long count) { g_allowed = count; }
 }  // namespace
 
-void* operator new(std::size_t size) {
-  if (g_allowed == 0) throw std::bad_alloc();
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  if (g_allowed == 0) return nullptr;
   if (g_allowed > 0) --g_allowed;
-  if (void* p = std::malloc(size ? size : 1)) return p;
+  return std::malloc(size ? size : 1);
+}
+void* operator new(std::size_t size) {
+  if (void* p = operator new(size, std::nothrow)) return p;
   throw std::bad_alloc();
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#endif
 
 namespace {
 
@@ -37,9 +54,9 @@ TEST(BMatchOutOfMemory, EveryFailedAllocationIsAnErrorAndTheRecordStaysSound) {
         char other[] = "/z/";
         ASSERT_EQ(BMatch(other, text.data(), text.data() + text.size(), &record, message), 0);
       }
-      g_allowed = allowed;
+      AllowAllocations(allowed);
       int result = BMatch(pattern.data(), text.data(), text.data() + text.size(), &record, message);
-      g_allowed = -1;
+      AllowAllocations(-1);
       if (result < 0) {
         EXPECT_STRNE(message, "") << "allowed " << allowed;
       } else {
