@@ -144,3 +144,5 @@ long RunningTool::WaitForExit() {
 }
 
 size_t RunningTool::WorkingSet() const { return WorkingSetBytes(process_.hProcess); }
+
+long RunningTool::Handles() const { return HandleCount(process_.dwProcessId); }

@@ -22,16 +22,20 @@ constexpr int kWarmUp = 20;  // the first loads fill Wine's and the heaps' cache
 constexpr int kCycles = 2000;
 constexpr int kCheckEvery = 100;
 
-// The plain library grows by 0 bytes of heap, 0 KB of working set and no TLS slot over the
-// cycles, in every run so far, and ours as it is built now by 0 bytes, 16 KB and none. Built as it
-// used to be, a load of ours kept 18,944 bytes of libstdc++'s emergency pool, 352 bytes of
-// winpthreads and one TLS slot: 38 MB, 700 KB and 2,000 slots over the cycles (the process
-// aborted when Wine's 1,088 slots ran out, hence the check points). 64 KB of heap is a 32-byte
-// average a cycle, a tenth of the smallest of those, with room for a one-off allocation of Wine's;
-// the working set counts the pages touched, and the old library's grew by 4 to 16 KB a cycle.
+// The plain library grows by 0 bytes of heap, 0 KB of working set, no TLS slot and no handle over
+// the cycles, in every run so far, and ours as it is built now by 0 bytes, 16 KB, none and none.
+// Built as it used to be, a load of ours kept 18,944 bytes of libstdc++'s emergency pool, 352
+// bytes of winpthreads and one TLS slot: 38 MB, 700 KB and 2,000 slots over the cycles (the
+// process aborted when Wine's 1,088 slots ran out, hence the check points); and later one
+// semaphore, the lock of libgcc's unwinder, made when the library registered its frame tables at
+// load: 2,000 handles. 64 KB of heap is a 32-byte average a cycle, a tenth of the smallest of
+// those, with room for a one-off allocation of Wine's; the working set counts the pages touched,
+// and the old library's grew by 4 to 16 KB a cycle; a few handles leave room for one-offs of
+// Wine's, and one kept per load would pass them at the first check point.
 constexpr long long kHeapBound = 64 * 1024;
 constexpr long long kWorkingSetBound = 512 * 1024;
 constexpr long kTlsBound = 4;
+constexpr long kHandleBound = 4;
 
 const char kText[] =
     "static int add(int a, int b)\r\n"
@@ -43,17 +47,18 @@ struct Footprint {
   long long heap;
   long long workingSet;
   long tls;
+  long handles;
 };
 
 Footprint Now() {
   return {static_cast<long long>(HeapBytesInUse()),
           static_cast<long long>(WorkingSetBytes(GetCurrentProcess())),
-          static_cast<long>(FirstFreeTlsSlot())};
+          static_cast<long>(FirstFreeTlsSlot()), HandleCount(GetCurrentProcessId())};
 }
 
 bool WithinBounds(const Footprint& growth) {
   return growth.heap <= kHeapBound && growth.workingSet <= kWorkingSetBound &&
-         growth.tls <= kTlsBound;
+         growth.tls <= kTlsBound && growth.handles <= kHandleBound;
 }
 
 struct Library {
@@ -91,20 +96,23 @@ TEST_P(Unload, EachLoadSearchAndUnloadGivesBackWhatItTook) {
   // Checked every kCheckEvery cycles, so that a library that keeps a TLS slot a load fails here
   // rather than taking the process down with it.
   Footprint start = Now();
-  Footprint growth{0, 0, 0};
+  Footprint growth{0, 0, 0, 0};
   int cycles = 0;
   while (cycles < kCycles && WithinBounds(growth)) {
     ASSERT_EQ(Cycle(library), "") << "cycle " << cycles;
     if (++cycles % kCheckEvery != 0) continue;
     Footprint now = Now();
-    growth = {now.heap - start.heap, now.workingSet - start.workingSet, now.tls - start.tls};
+    growth = {now.heap - start.heap, now.workingSet - start.workingSet, now.tls - start.tls,
+              now.handles - start.handles};
   }
   std::printf("%s: after %d cycles the heap has grown by %lld bytes, the working set by %lld KB, "
-              "the TLS slots in use by %ld\n",
-              library.name, cycles, growth.heap, growth.workingSet / 1024, growth.tls);
+              "the TLS slots in use by %ld, the handles by %ld\n",
+              library.name, cycles, growth.heap, growth.workingSet / 1024, growth.tls,
+              growth.handles);
   EXPECT_LE(growth.heap, kHeapBound) << "bytes in use on the heaps, after " << cycles << " cycles";
   EXPECT_LE(growth.workingSet, kWorkingSetBound) << "bytes of working set, after " << cycles << " cycles";
   EXPECT_LE(growth.tls, kTlsBound) << "TLS slots, after " << cycles << " cycles";
+  EXPECT_LE(growth.handles, kHandleBound) << "handles, after " << cycles << " cycles";
 }
 
 INSTANTIATE_TEST_SUITE_P(
