@@ -20,8 +20,9 @@ namespace {
 // What a failed WriteFile means, in the words the Linux build uses for the same failure.
 std::string WriteFailure(DWORD error) {
   switch (error) {
-    case ERROR_NO_DATA:           // the reading end was closed
+    case ERROR_NO_DATA:              // the reading end was closed
     case ERROR_BROKEN_PIPE:
+    case ERROR_PIPE_NOT_CONNECTED:   // what Wine says of a closed pipe of the host's
       return "Broken pipe";
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
