@@ -266,7 +266,8 @@ class Run {
   void ProcessList(const Argument& list);
   // Reads a named file or list into text; false after reporting why it could not.
   bool ReadNamed(const NativeName& name, const char* object, InputText& into);
-  void Search(const std::string& shown);
+  // name: the file's, or null for standard input.
+  void Search(const NativeName* name);
   void FreeRecord() {
     if (record_) BRegfree(record_);
     record_ = nullptr;
@@ -369,7 +370,7 @@ bool Run::ReadNamed(const NativeName& name, const char* object, InputText& into)
 }
 
 void Run::ProcessFile(const NativeName& name) {
-  if (ReadNamed(name, "", text_)) Search(Shown(name));
+  if (ReadNamed(name, "", text_)) Search(&name);
 }
 
 void Run::ProcessStandardInput() {
@@ -379,7 +380,7 @@ void Run::ProcessStandardInput() {
     outcome_.failed = true;
     return;
   }
-  Search(kStdinName);
+  Search(nullptr);
 }
 
 void Run::ProcessWildcard(const Argument& pattern) {
@@ -428,8 +429,10 @@ void Run::ProcessList(const Argument& list) {
   }
 }
 
-// Searches text_, as read from the input shown as shown, and writes its declarations out.
-void Run::Search(const std::string& shown) {
+// Searches text_, as read from the input, and writes its declarations out. The name is shown
+// only in a message: quoting it for every input of a tree would cost more than its search.
+void Run::Search(const NativeName* name) {
+  auto shown = [name] { return name ? Shown(*name) : std::string(kStdinName); };
   // Each declaration is written as soon as it is made and not collected, so that memory stays
   // near the size of the input however many declarations it gives. Without --all the search
   // goes one declaration further than it writes: the note belongs where a 201st exists.
@@ -454,7 +457,7 @@ void Run::Search(const std::string& shown) {
     const Encoding encoding = EncodingOf(text_.bytes(), text_.length(), options_.encoding);
     result = SearchSource(text_, encoding, view_, matcher, extraction);
   } catch (const std::bad_alloc&) {
-    Report(shown, "not enough memory for the declarations");
+    Report(shown(), "not enough memory for the declarations");
     outcome_.failed = true;
     return;
   }
@@ -465,13 +468,13 @@ void Run::Search(const std::string& shown) {
   if (outcome_.outputBroken) return;
   if (wrote) outcome_.wroteDeclaration = true;
   if (result.status == kLimitReached && !options_.all) {
-    Report(shown, "stopped after " + std::to_string(kMaxPrototypes) +
+    Report(shown(), "stopped after " + std::to_string(kMaxPrototypes) +
                       " declarations (--all writes them all)");
   } else if (result.status == kMatcherError) {
     // The next input starts from a new record: one the matcher failed on, or left half made, is
     // not trusted with another search.
     FreeRecord();
-    Report(shown, "the search failed: " +
+    Report(shown(), "the search failed: " +
                       FailureReason(result, "the matcher reported a match without a record",
                                     "the matcher reported a match outside the search region"));
     outcome_.failed = true;
