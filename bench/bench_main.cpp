@@ -1,11 +1,12 @@
 // quelvane_bench: the tool's search loop with our BMatch against PCRE2 (with and without its
 // JIT), RE2 and std::regex, on real C source, on adversarial text and on CP932 text, and the
-// command-line companion against the same loop in PCRE2-JIT. It prints times (medians), ratios
+// command-line companion against the same loop in PCRE2-JIT and against grep over a whole tree. It prints times (medians), ratios
 // and the number of declarations each engine found; it judges nothing.
 //
-//   quelvane_bench [--megabytes N] [--wine RUNNER LOOP LIBRARY] [real] [adversarial] [cp932] [wine]
+//   quelvane_bench [--megabytes N] [--wine RUNNER LOOP LIBRARY] [real] [adversarial] [cp932] [tree] [wine]
 //
-// All sections by default. The wine section times the same loop with the built Bregexp.dll as
+// All sections by default. The tree section times the whole companion over glibc's tree of .c
+// files (unpacked into the build folder once) against grep over the same files. The wine section times the same loop with the built Bregexp.dll as
 // the tool meets it, in the Windows program LOOP (bench/wine/dll_search_loop.cpp) started by
 // RUNNER (a build tree's wine-run), on the texts of the other sections written to files.
 #include <fcntl.h>
@@ -122,17 +123,19 @@ std::string Declarations(const std::string& text, const std::vector<Span>& match
   return out;
 }
 
-// Runs the program with its output to outputPath; returns its exit status, -1 if it did not run.
-int RunProcess(const std::vector<std::string>& args, const char* outputPath) {
+// Runs the program with its output to outputPath (in folder, when given); returns its exit
+// status, -1 if it did not run.
+int RunProcess(const std::vector<std::string>& args, const char* outputPath, const char* folder = nullptr) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, outputPath, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (folder) posix_spawn_file_actions_addchdir_np(&actions, folder);
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   pid_t pid;
   int status = -1;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
     waitpid(pid, &status, 0);
     status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
@@ -209,6 +212,68 @@ void BenchRealSource(size_t megabytes) {
   std::printf("  (std::regex's multi-line mode also takes a carriage return for a line end, so on CRLF text its\n"
               "   matches differ; where the text holds CP932-like byte pairs our matches may differ from the\n"
               "   byte-wise engines' too.)\n\n");
+}
+
+// The whole companion as a user runs it over a source tree, against grep over the same files:
+// both are given every .c file of glibc's tree on one command line, from the tree's root, and
+// write to a file (grep stops at the first match of each file when its output is /dev/null).
+// They run in turn, round by round, and the ratio is the median of the rounds' ratios.
+void BenchTree(const std::string& folder) {
+  std::printf("== quelvane-cli --all over a whole tree against grep -c '(' over the same files\n");
+  const char* cli = QUELVANE_CLI;
+  if (!*cli || access(cli, X_OK) != 0) {
+    std::printf("  skipped: quelvane-cli is not built in this tree\n\n");
+    return;
+  }
+  std::string problem;
+  std::vector<std::string> files = GlibcTree(folder, &problem);
+  if (files.empty()) {
+    std::printf("  skipped: %s\n\n", problem.c_str());
+    return;
+  }
+  size_t bytes = 0;
+  for (const std::string& f : files) bytes += ReadFile(folder + "/" + f).size();
+  std::printf("  %s: %zu .c files, %s\n", folder.c_str(), files.size(), Megabytes(bytes).c_str());
+
+  char dir[] = "/tmp/quelvane_bench_XXXXXX";
+  if (!mkdtemp(dir)) return;
+  const std::string output = std::string(dir) + "/out";
+  std::vector<std::string> ours = {cli, "--all"}, grep = {"grep", "-c", "("};
+  ours.insert(ours.end(), files.begin(), files.end());
+  grep.insert(grep.end(), files.begin(), files.end());
+  auto time = [&](const std::vector<std::string>& command, int* status) {
+    auto start = std::chrono::steady_clock::now();
+    *status = RunProcess(command, output.c_str(), folder.c_str());
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  int oursStatus = 0, grepStatus = 0;
+  time(ours, &oursStatus);  // the page cache warm for both
+  const size_t declarations = CountLineFeeds(ReadFile(output));
+  time(grep, &grepStatus);
+  constexpr int kRounds = 11;
+  std::vector<double> oursTimes, grepTimes, ratios;
+  for (int round = 0; round < kRounds; ++round) {
+    double a, b;
+    if (round & 1) {
+      b = time(grep, &grepStatus);
+      a = time(ours, &oursStatus);
+    } else {
+      a = time(ours, &oursStatus);
+      b = time(grep, &grepStatus);
+    }
+    oursTimes.push_back(a);
+    grepTimes.push_back(b);
+    ratios.push_back(a / b);
+  }
+  std::sort(ratios.begin(), ratios.end());
+  std::printf("  quelvane-cli --all  %s  (exit %d, %zu lines of declarations)\n", Pad(Seconds(Median(oursTimes)), 10).c_str(),
+              oursStatus, declarations);
+  std::printf("  grep -c '('         %s  (exit %d)\n", Pad(Seconds(Median(grepTimes)), 10).c_str(), grepStatus);
+  std::printf("  quelvane-cli x grep, round by round: %s (range %s to %s, %d rounds)\n\n",
+              Ratio(ratios[ratios.size() / 2]).c_str(), Ratio(ratios.front()).c_str(), Ratio(ratios.back()).c_str(),
+              kRounds);
+  std::remove(output.c_str());
+  rmdir(dir);
 }
 
 // One engine on the adversarial text at growing sizes, for as long as the next size is
@@ -441,15 +506,15 @@ int main(int argc, char** argv) {
     } else if (a == "--wine" && i + 3 < argc) {
       wine = {argv[i + 1], argv[i + 2], argv[i + 3]};
       i += 3;
-    } else if (a == "real" || a == "adversarial" || a == "cp932" || a == "wine") {
+    } else if (a == "real" || a == "adversarial" || a == "cp932" || a == "tree" || a == "wine") {
       sections.push_back(a);
     } else {
-      std::fprintf(stderr, "usage: %s [--megabytes N] [--wine RUNNER LOOP LIBRARY] [real] [adversarial] [cp932] [wine]\n",
+      std::fprintf(stderr, "usage: %s [--megabytes N] [--wine RUNNER LOOP LIBRARY] [real] [adversarial] [cp932] [tree] [wine]\n",
                    argv[0]);
       return 2;
     }
   }
-  if (sections.empty()) sections = {"real", "adversarial", "cp932", "wine"};
+  if (sections.empty()) sections = {"real", "adversarial", "cp932", "tree", "wine"};
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   std::printf("quelvane_bench: pattern %s (TABs shown as \\t)\n\n", [] {
     std::string shown;
@@ -460,6 +525,7 @@ int main(int argc, char** argv) {
     if (s == "real") bench::BenchRealSource(megabytes);
     if (s == "adversarial") bench::BenchAdversarial();
     if (s == "cp932") bench::BenchCp932();
+    if (s == "tree") bench::BenchTree(QUELVANE_BENCH_TREE);
     if (s == "wine") bench::BenchWine(megabytes, wine);
   }
   return 0;

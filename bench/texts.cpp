@@ -1,15 +1,22 @@
 // Making and fetching the benchmarks' texts.
 #include "texts.h"
 
+#include <ftw.h>
 #include <glob.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace bench {
 
-std::string GlibcSource(size_t bytes, std::string* problem) {
+namespace {
+
+// The newest glibc-source tarball, or "" with *problem set.
+std::string GlibcTarball(std::string* problem) {
   glob_t found;
   if (glob("/usr/src/glibc/glibc-*.tar.xz", 0, nullptr, &found) != 0 || found.gl_pathc == 0) {
     *problem = "no /usr/src/glibc/glibc-*.tar.xz (Debian's glibc-source package)";
@@ -17,6 +24,48 @@ std::string GlibcSource(size_t bytes, std::string* problem) {
   }
   std::string tarball = found.gl_pathv[found.gl_pathc - 1];
   globfree(&found);
+  return tarball;
+}
+
+std::vector<std::string>* g_treeFiles;  // set by GlibcTree while nftw walks
+size_t g_treePrefix;
+
+int CollectCFile(const char* path, const struct stat*, int kind, struct FTW*) {
+  const size_t length = std::strlen(path);
+  if (kind == FTW_F && length > 2 && std::strcmp(path + length - 2, ".c") == 0) {
+    g_treeFiles->push_back(path + g_treePrefix);
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::vector<std::string> GlibcTree(const std::string& folder, std::string* problem) {
+  std::string tarball = GlibcTarball(problem);
+  if (tarball.empty()) return {};
+  const std::string marker = folder + "/.unpacked";
+  if (FILE* done = std::fopen(marker.c_str(), "r")) {
+    std::fclose(done);
+  } else {
+    std::string command = "rm -rf '" + folder + "' && mkdir -p '" + folder + "' && tar -xJf '" + tarball +
+                          "' -C '" + folder + "' --wildcards '*.c' && touch '" + marker + "'";
+    if (std::system(command.c_str()) != 0) {
+      *problem = "cannot unpack " + tarball + " into " + folder;
+      return {};
+    }
+  }
+  std::vector<std::string> files;
+  g_treeFiles = &files;
+  g_treePrefix = folder.size() + 1;
+  nftw(folder.c_str(), CollectCFile, 32, FTW_PHYS);
+  std::sort(files.begin(), files.end());
+  if (files.empty()) *problem = "no .c files in " + folder;
+  return files;
+}
+
+std::string GlibcSource(size_t bytes, std::string* problem) {
+  std::string tarball = GlibcTarball(problem);
+  if (tarball.empty()) return {};
   // tar writes the members to its standard output one after the other; stop reading once
   // there is enough (tar then ends on the closed pipe).
   std::string command = "tar -xJOf '" + tarball + "' --wildcards '*.c' 2>/dev/null";

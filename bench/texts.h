@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace bench {
 
@@ -12,6 +13,11 @@ namespace bench {
 std::string GlibcSource(size_t bytes, std::string* problem);
 
 std::string WithCrlf(const std::string& lf);
+
+// The .c files of the same tarball as a tree on disk: unpacked into folder once (a marker file
+// tells a finished unpacking from one cut short) and listed relative to it, in name order.
+// Empty, with *problem set, when there is no tarball or it cannot be unpacked.
+std::vector<std::string> GlibcTree(const std::string& folder, std::string* problem);
 
 // Lines "ab cd(" up to about `bytes`, then one "{)": a ")" exists but no search can reach it,
 // so a backtracker tries every line start against the whole rest of the text.

@@ -1,16 +1,20 @@
 // quelvane-cli: the tool's extraction for files and pipes. Each input is read whole into one
 // buffer and run through the same extraction loop as the dialog's generate button, with the
-// matcher engine linked in; the declarations go to standard output byte for byte.
+// matcher engine linked in; the declarations go to standard output byte for byte. The pattern
+// is compiled once for the whole run: every input is searched with the same record, which is
+// freed when the last one is done.
 //
 // Exit status: 0 when at least one declaration was written, 1 when none was found, 2 when
 // anything failed (a usage error, an input that could not be read, a failed search, a failed
 // write). Every failure is reported on standard error with the name of what failed, quoted
-// where it holds anything that a terminal or a shell would take otherwise (quote_name.h).
+// where it holds anything that a terminal or a shell would take otherwise (quote_name.h on
+// Linux, windows_names.h on Windows).
 //
 // An input is taken up to the longest text the search takes (kLongestInput, 2 GiB less two
 // bytes); a longer one, or one without end, is refused as too large and the next input goes on.
 #include <cerrno>
 #include <csignal>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -18,16 +22,28 @@
 #include <string_view>
 #include <vector>
 
-#ifdef _WIN32
 #include <fcntl.h>
+
+#ifdef _WIN32
 #include <io.h>
+#include <windows.h>
+
+#include "windows_command_line.h"
+#include "windows_names.h"
+#include "windows_wildcards.h"
+#else
+#include <unistd.h>
 #endif
 
 #include "bregexp.h"
 #include "extraction.h"
-#include "function_pattern.h"
+#include "file_list.h"
+#include "native_name.h"
+#include "output.h"
 #include "quote_name.h"
 #include "read_input.h"
+#include "source_encoding.h"
+#include "source_search.h"
 
 #ifndef QUELVANE_VERSION
 #error "QUELVANE_VERSION must be defined by the build"
@@ -43,6 +59,9 @@ constexpr char kStdoutName[] = "(standard output)";
 const std::string kTooLongText =
     "too large: the search takes at most " + std::to_string(kLongestInput) + " bytes";
 
+// Said of a folder given as a file, in the words Linux has for it.
+constexpr char kIsAFolder[] = "Is a directory";
+
 constexpr int kExitFound = 0;
 constexpr int kExitNoneFound = 1;
 constexpr int kExitFailure = 2;
@@ -53,148 +72,433 @@ constexpr char kUsage[] =
     "generate button makes them: \"extern \", the header's bytes unchanged, \";\" and CR LF.\n"
     "With no FILE, or when FILE is -, read standard input.\n"
     "\n"
-    "  --all       write every declaration (without it, at most 200 per file)\n"
-    "  --lf        end each declaration with \";\" and LF instead of \";\" CR LF\n"
-    "  -h, --help  show this help and exit\n"
-    "  --version   show the version and exit\n"
+    "  --all                  write every declaration (without it, at most 200 per file)\n"
+    "  --lf                   end each declaration with \";\" and LF instead of \";\" CR LF\n"
+    "  --encoding=WHICH       how a FILE's characters are read: auto (the default), cp932\n"
+    "                         or utf-8. auto reads a file as UTF-8 when it begins with the\n"
+    "                         UTF-8 byte-order mark, or when it is valid UTF-8 and holds a\n"
+    "                         character beyond ASCII; as CP932 otherwise\n"
+    "  -L, --files-from=LIST  also read the files named in LIST, one name per line (empty\n"
+    "                         lines skipped), each name as it stands; - reads the names\n"
+    "                         from standard input\n"
+    "  -h, --help             show this help and exit\n"
+    "  --version              show the version and exit\n"
+    "\n"
+    "In the Windows build a FILE with * or ? outside double quotes stands for the files\n"
+    "that match it, in name order (\"*.c\" in quotes is a file of that name), and a\n"
+    "character of a file name that the console cannot show is written <U+XXXX>.\n"
     "\n"
     "Exit status: 0 when a declaration was written, 1 when none was found, 2 on a usage\n"
     "error, an input that could not be read or was too large, a failed search, or output\n"
     "that could not be written.\n";
+
+// One argument of the command line; on Windows with what stood between quotes.
+#ifdef _WIN32
+using Argument = CommandArgument;
+#else
+struct Argument {
+  std::string text;
+  bool HasUnquotedWildcard() const { return false; }  // the shell has expanded them
+};
+#endif
+
+struct Input {
+  enum Kind { kFile, kStandardInput, kWildcard, kList } kind;
+  Argument argument;  // kFile and kWildcard: the file or pattern; kList: the list, "-" for stdin
+};
 
 struct Options {
   bool all = false;
   bool lf = false;
   bool help = false;
   bool version = false;
-  std::vector<std::string> inputs;  // "-" for standard input
+  EncodingChoice encoding = EncodingChoice::kAuto;
+  std::vector<Input> inputs;
 };
 
-void Report(const std::string& name, const std::string& what) {
-  std::fprintf(stderr, "%s: %s: %s\n", kProgram, name.c_str(), what.c_str());
+// Whether a (platform) argument is the ASCII text expected.
+bool Is(const NativeName& text, std::string_view expected) {
+  if (text.size() != expected.size()) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != static_cast<unsigned char>(expected[i])) return false;
+  }
+  return true;
+}
+
+bool StartsWith(const NativeName& text, std::string_view start) {
+  return text.size() >= start.size() && Is(text.substr(0, start.size()), start);
+}
+
+// The argument after `from` characters, as an argument of its own (an option's value).
+Argument Rest(const Argument& argument, size_t from) {
+  Argument rest = argument;
+  rest.text.erase(0, from);
+#ifdef _WIN32
+  rest.quoted.erase(rest.quoted.begin(), rest.quoted.begin() + static_cast<std::ptrdiff_t>(from));
+#endif
+  return rest;
+}
+
+// The text of a name as messages show it.
+std::string Shown(const NativeName& name) {
+#ifdef _WIN32
+  return ShownName(name, MessageCodePage());
+#else
+  return QuotedName(name);
+#endif
+}
+
+// An argument that stands between quotes in its message.
+std::string ShownQuoted(const NativeName& text) {
+#ifdef _WIN32
+  return QuotedAlways(InCodePage(text, MessageCodePage()));
+#else
+  return QuotedAlways(text);
+#endif
+}
+
+// The common end of every usage error.
+bool UsageError(const std::string& what) {
+  std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", kProgram, what.c_str(),
+               kProgram);
+  return false;
+}
+
+bool ChooseEncoding(const NativeName& value, Options& options) {
+  if (Is(value, "auto")) {
+    options.encoding = EncodingChoice::kAuto;
+  } else if (Is(value, "cp932")) {
+    options.encoding = EncodingChoice::kCp932;
+  } else if (Is(value, "utf-8")) {
+    options.encoding = EncodingChoice::kUtf8;
+  } else {
+    return UsageError("unknown encoding " + ShownQuoted(value) +
+                      ": the encodings are auto, cp932 and utf-8");
+  }
+  return true;
 }
 
 // Parses the command line; options may stand anywhere before "--". Returns false after
 // reporting a usage error.
-bool ParseArguments(int argc, char** argv, Options& options) {
+bool ParseArguments(const std::vector<Argument>& arguments, Options& options) {
   bool optionsEnded = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string argument = argv[i];
-    if (optionsEnded || argument == "-" || argument.empty() || argument[0] != '-') {
-      options.inputs.push_back(argument);
-    } else if (argument == "--") {
+  bool stdinIsInput = false;
+  int stdinLists = 0;
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const Argument& argument = arguments[i];
+    const NativeName& text = argument.text;
+    // An option's value: after "=" (or glued to -L), else the next argument.
+    auto value = [&](const char* option, size_t from, const char* needs, Argument& into) {
+      if (from < text.size() || (from == text.size() && text[from - 1] == '=')) {
+        into = Rest(argument, from);
+      } else if (i + 1 < arguments.size()) {
+        into = arguments[++i];
+      }
+      if (into.text.empty()) return UsageError(std::string("option '") + option + "' needs " + needs);
+      return true;
+    };
+    if (optionsEnded || Is(text, "-") || text.empty() || text[0] != '-') {
+      if (Is(text, "-")) {
+        stdinIsInput = true;
+        options.inputs.push_back({Input::kStandardInput, argument});
+      } else {
+        options.inputs.push_back(
+            {argument.HasUnquotedWildcard() ? Input::kWildcard : Input::kFile, argument});
+      }
+    } else if (Is(text, "--")) {
       optionsEnded = true;
-    } else if (argument == "--all") {
+    } else if (Is(text, "--all")) {
       options.all = true;
-    } else if (argument == "--lf") {
+    } else if (Is(text, "--lf")) {
       options.lf = true;
-    } else if (argument == "-h" || argument == "--help") {
+    } else if (Is(text, "-h") || Is(text, "--help")) {
       options.help = true;
-    } else if (argument == "--version") {
+    } else if (Is(text, "--version")) {
       options.version = true;
+    } else if (Is(text, "--encoding") || StartsWith(text, "--encoding=")) {
+      Argument chosen;
+      if (!value("--encoding", sizeof "--encoding", "auto, cp932 or utf-8", chosen)) return false;
+      if (!ChooseEncoding(chosen.text, options)) return false;
+    } else if (StartsWith(text, "-L") || Is(text, "--files-from") ||
+               StartsWith(text, "--files-from=")) {
+      const bool shortForm = StartsWith(text, "-L");
+      Argument list;
+      if (!value(shortForm ? "-L" : "--files-from", shortForm ? 2 : sizeof "--files-from",
+                 "the name of a list of files", list)) {
+        return false;
+      }
+      if (Is(list.text, "-")) ++stdinLists;
+      options.inputs.push_back({Input::kList, list});
     } else {
-      std::fprintf(stderr, "%s: unknown option %s\nTry '%s --help' for more information.\n",
-                   kProgram, QuotedAlways(argument).c_str(), kProgram);
-      return false;
+      return UsageError("unknown option " + ShownQuoted(text));
     }
   }
-  if (options.inputs.empty()) options.inputs.push_back("-");
+  if (stdinLists > 0 && stdinIsInput) {
+    return UsageError("standard input cannot be both the list of files (-L -) and an input (-)");
+  }
+  if (stdinLists > 1) return UsageError("standard input cannot be read as two lists of files");
+  if (options.inputs.empty()) options.inputs.push_back({Input::kStandardInput, {}});
   return true;
 }
 
-// Writes bytes to standard output; false (with the failure reported) when they did not all go.
-bool WriteOut(const char* bytes, size_t length) {
-  errno = 0;
-  if (std::fwrite(bytes, 1, length, stdout) == length) return true;
-  Report(kStdoutName, std::string("cannot write: ") + (errno ? std::strerror(errno) : "write error"));
-  return false;
-}
-
-// Flushes standard output, so that a full disk is not mistaken for success.
-bool FlushOut() {
-  errno = 0;
-  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
-  Report(kStdoutName, std::string("cannot write: ") + (errno ? std::strerror(errno) : "write error"));
-  return false;
-}
-
 struct Outcome {
-  bool failed = false;       // reported on standard error
+  bool failed = false;        // reported on standard error
   bool wroteDeclaration = false;
   bool outputBroken = false;  // standard output failed: nothing more can be delivered
 };
 
-// Reads one input, extracts its declarations and writes them out.
-void ProcessInput(const std::string& input, const Options& options, Outcome& outcome) {
-  const bool isStdin = input == "-";
-  const std::string name = isStdin ? kStdinName : QuotedName(input);
-  std::FILE* stream = isStdin ? stdin : std::fopen(input.c_str(), "rb");
-  if (!stream) {
-    Report(name, std::string("cannot open: ") + std::strerror(errno));
-    outcome.failed = true;
-    return;
+// What the whole run shares: the output, the matcher's record (compiled at the first search,
+// freed at the end of the run) and the buffers that every input reuses.
+class Run {
+ public:
+  explicit Run(const Options& options) : options_(options) {}
+  ~Run() { FreeRecord(); }
+  Run(const Run&) = delete;
+  Run& operator=(const Run&) = delete;
+
+  void ProcessAll();
+  int ExitStatus();
+
+ private:
+  void ProcessFile(const NativeName& name);
+  void ProcessStandardInput();
+  void ProcessWildcard(const Argument& pattern);
+  void ProcessList(const Argument& list);
+  // Reads a named file or list into text; false after reporting why it could not.
+  bool ReadNamed(const NativeName& name, const char* object, InputText& into);
+  // name: the file's, or null for standard input.
+  void Search(const NativeName* name);
+  void FreeRecord() {
+    if (record_) BRegfree(record_);
+    record_ = nullptr;
   }
-  InputText text;
+  void Report(const std::string& shown, const std::string& what);
+  void OutputFailed();
+
+  const Options& options_;
+  Output output_;
+  BREGEXP* record_ = nullptr;
+  InputText text_;
+  InputText view_;
+  Outcome outcome_;
+};
+
+void Run::OutputFailed() {
+  outcome_.failed = outcome_.outputBroken = true;
+  std::fprintf(stderr, "%s: %s: cannot write: %s\n", kProgram, kStdoutName,
+               output_.failure().c_str());
+}
+
+// A message follows the declarations written before it, wherever the two streams go.
+void Run::Report(const std::string& shown, const std::string& what) {
+  if (!outcome_.outputBroken && !output_.Flush()) OutputFailed();
+  std::fprintf(stderr, "%s: %s: %s\n", kProgram, shown.c_str(), what.c_str());
+}
+
+void Run::ProcessAll() {
+  for (const Input& input : options_.inputs) {
+    switch (input.kind) {
+      case Input::kFile: ProcessFile(input.argument.text); break;
+      case Input::kStandardInput: ProcessStandardInput(); break;
+      case Input::kWildcard: ProcessWildcard(input.argument); break;
+      case Input::kList: ProcessList(input.argument); break;
+    }
+    if (outcome_.outputBroken) return;
+  }
+}
+
+int Run::ExitStatus() {
+  if (!outcome_.outputBroken && !output_.Flush()) OutputFailed();
+  if (outcome_.failed) return kExitFailure;
+  return outcome_.wroteDeclaration ? kExitFound : kExitNoneFound;
+}
+
+// Reads one whole input from an open descriptor; false with the reason in failure. object
+// names what is read in the message where it is not the input itself (" the list of files").
+bool ReadFrom(int descriptor, InputText& into, const char* object, std::string& failure) {
   std::string error;
-  std::string failure;
   try {
-    switch (ReadWholeStream(stream, text, error)) {
-      case ReadResult::kRead: break;
+    switch (ReadWholeInput(descriptor, into, error)) {
+      case ReadResult::kRead: return true;
       case ReadResult::kTooLong: failure = kTooLongText; break;
-      case ReadResult::kFailed: failure = "cannot read: " + error; break;
+      case ReadResult::kFailed: failure = std::string("cannot read") + object + ": " + error; break;
+      case ReadResult::kFolder: failure = std::string("cannot read") + object + ": " + kIsAFolder; break;
     }
   } catch (const std::bad_alloc&) {
     // On 32-bit Windows this comes long before the search's limit: 2 GiB of address space hold
     // the gathered chunks and then their copy.
     failure = "too large to hold in memory";
   }
-  if (!isStdin) std::fclose(stream);
-  if (!failure.empty()) {
-    Report(name, failure);
-    outcome.failed = true;
+  into.Release();  // a buffer the size of a refused input is not kept for the next one
+  return false;
+}
+
+bool Run::ReadNamed(const NativeName& name, const char* object, InputText& into) {
+  std::string failure;
+  if (name.find(NativeName::value_type{0}) != NativeName::npos) {
+    // The platform's functions would take the name as ending there: another file.
+    failure = std::string("cannot open") + object + ": Invalid argument";
+  } else {
+#ifdef _WIN32
+    const int descriptor = _wopen(name.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+#else
+    const int descriptor = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+#endif
+    if (descriptor < 0) {
+      failure = std::string("cannot open") + object + ": " + std::strerror(errno);
+#ifdef _WIN32
+      // Windows opens no folder as a file, and says only that access was denied.
+      const DWORD attributes = GetFileAttributesW(name.c_str());
+      if (errno == EACCES && attributes != INVALID_FILE_ATTRIBUTES &&
+          (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        failure = std::string("cannot read") + object + ": " + kIsAFolder;
+      }
+#endif
+    } else {
+      ReadFrom(descriptor, into, object, failure);
+#ifdef _WIN32
+      _close(descriptor);
+#else
+      close(descriptor);
+#endif
+    }
+  }
+  if (failure.empty()) return true;
+  Report(Shown(name), failure);
+  outcome_.failed = true;
+  return false;
+}
+
+void Run::ProcessFile(const NativeName& name) {
+  if (ReadNamed(name, "", text_)) Search(&name);
+}
+
+void Run::ProcessStandardInput() {
+  std::string failure;
+  if (!ReadFrom(0, text_, "", failure)) {
+    Report(kStdinName, failure);
+    outcome_.failed = true;
     return;
   }
+  Search(nullptr);
+}
 
+void Run::ProcessWildcard(const Argument& pattern) {
+#ifdef _WIN32
+  const std::vector<std::wstring> names = ExpandWildcard(pattern);
+  if (names.empty()) {
+    // As a shell without nullglob would hand the pattern on: a file that cannot be opened.
+    Report(Shown(pattern.text), "cannot open: No such file or directory");
+    outcome_.failed = true;
+    return;
+  }
+  for (const std::wstring& name : names) {
+    ProcessFile(name);
+    if (outcome_.outputBroken) return;
+  }
+#else
+  ProcessFile(pattern.text);
+#endif
+}
+
+void Run::ProcessList(const Argument& list) {
+  // The list is read into a buffer of its own: the inputs it names take text_ in turn.
+  InputText names;
+  constexpr char kListObject[] = " the list of files";
+  std::string shown;
+  if (Is(list.text, "-")) {
+    shown = kStdinName;
+    std::string failure;
+    if (!ReadFrom(0, names, kListObject, failure)) {
+      Report(shown, failure);
+      outcome_.failed = true;
+      return;
+    }
+  } else {
+    shown = Shown(list.text);
+    if (!ReadNamed(list.text, kListObject, names)) return;
+  }
+  for (const ListedName& listed : NamesInList(names.bytes(), names.length())) {
+    if (!listed.problem.empty()) {
+      Report(shown, "line " + std::to_string(listed.line) + ": " + listed.problem);
+      outcome_.failed = true;
+      continue;
+    }
+    ProcessFile(listed.name);
+    if (outcome_.outputBroken) return;
+  }
+}
+
+// Searches text_, as read from the input, and writes its declarations out. The name is shown
+// only in a message: quoting it for every input of a tree would cost more than its search.
+void Run::Search(const NativeName* name) {
+  auto shown = [name] { return name ? Shown(*name) : std::string(kStdinName); };
   // Each declaration is written as soon as it is made and not collected, so that memory stays
-  // near the size of the input however many declarations it gives.
+  // near the size of the input however many declarations it gives. Without --all the search
+  // goes one declaration further than it writes: the note belongs where a 201st exists.
   bool wrote = false;
+  int made = 0;
   ExtractionOptions extraction;
-  extraction.limit = options.all ? 0 : kMaxPrototypes;
-  extraction.ending = options.lf ? ";\n" : ";\r\n";
+  extraction.limit = options_.all ? 0 : kMaxPrototypes + 1;
+  extraction.ending = options_.lf ? ";\n" : ";\r\n";
   extraction.keepList = false;
-  extraction.onDeclaration = [&outcome, &wrote](std::string_view declaration) {
-    if (outcome.outputBroken) return;
-    if (WriteOut(declaration.data(), declaration.size())) {
+  extraction.keptRecord = &record_;
+  extraction.onDeclaration = [this, &wrote, &made](std::string_view declaration) {
+    if (outcome_.outputBroken || (!options_.all && ++made > kMaxPrototypes)) return;
+    if (output_.Write(declaration.data(), declaration.size())) {
       wrote = true;
     } else {
-      outcome.failed = outcome.outputBroken = true;
+      OutputFailed();
     }
   };
   const MatcherEntryPoints matcher{BMatch, BRegfree};
   ExtractionResult result;
   try {
-    result = RunExtraction(text.bytes.get(), text.length, FunctionPattern, matcher, extraction);
+    const Encoding encoding = EncodingOf(text_.bytes(), text_.length(), options_.encoding);
+    result = SearchSource(text_, encoding, view_, matcher, extraction);
   } catch (const std::bad_alloc&) {
-    Report(name, "not enough memory for the declarations");
-    outcome.failed = true;
+    Report(shown(), "not enough memory for the declarations");
+    outcome_.failed = true;
     return;
   }
-  text.bytes.reset();
 
-  // Flushed file by file: a message about a later file then follows this file's output, and a
-  // broken output stops the run at once.
-  if (!outcome.outputBroken && wrote && !FlushOut()) outcome.failed = outcome.outputBroken = true;
-  if (outcome.outputBroken) return;
-  if (wrote) outcome.wroteDeclaration = true;
-  if (result.status == kLimitReached) {
-    Report(name, "stopped after " + std::to_string(kMaxPrototypes) +
-                     " declarations (--all writes them all)");
+  // A reader at the other end of a pipe or at a terminal gets each input's declarations as the
+  // input ends; a file gets them when the buffer is full.
+  if (!outcome_.outputBroken && wrote && !output_.isFile() && !output_.Flush()) OutputFailed();
+  if (outcome_.outputBroken) return;
+  if (wrote) outcome_.wroteDeclaration = true;
+  if (result.status == kLimitReached && !options_.all) {
+    Report(shown(), "stopped after " + std::to_string(kMaxPrototypes) +
+                      " declarations (--all writes them all)");
   } else if (result.status == kMatcherError) {
-    Report(name, "the search failed: " +
-                     FailureReason(result, "the matcher reported a match without a record",
-                                   "the matcher reported a match outside the search region"));
-    outcome.failed = true;
+    // The next input starts from a new record: one the matcher failed on, or left half made, is
+    // not trusted with another search.
+    FreeRecord();
+    Report(shown(), "the search failed: " +
+                      FailureReason(result, "the matcher reported a match without a record",
+                                    "the matcher reported a match outside the search region"));
+    outcome_.failed = true;
   }
+}
+
+// The arguments after the program's name.
+std::vector<Argument> ProgramArguments(int argc, char** argv) {
+  std::vector<Argument> arguments;
+#ifdef _WIN32
+  (void)argc, (void)argv;
+  arguments = SplitCommandLine(GetCommandLineW());
+#else
+  for (int i = 1; i < argc; ++i) arguments.push_back({argv[i]});
+#endif
+  return arguments;
+}
+
+// Writes a whole text (the help, the version) to standard output.
+int WriteText(const char* text, size_t length) {
+  Output output;
+  if (output.Write(text, length) && output.Flush()) return kExitFound;
+  std::fprintf(stderr, "%s: %s: cannot write: %s\n", kProgram, kStdoutName, output.failure().c_str());
+  return kExitFailure;
 }
 
 }  // namespace
@@ -211,21 +515,14 @@ int main(int argc, char** argv) {
 #endif
 
   Options options;
-  if (!ParseArguments(argc, argv, options)) return kExitFailure;
-  if (options.help) {
-    return WriteOut(kUsage, sizeof kUsage - 1) && FlushOut() ? kExitFound : kExitFailure;
-  }
+  if (!ParseArguments(ProgramArguments(argc, argv), options)) return kExitFailure;
+  if (options.help) return WriteText(kUsage, sizeof kUsage - 1);
   if (options.version) {
     const char version[] = "quelvane-cli " QUELVANE_VERSION "\n";
-    return WriteOut(version, sizeof version - 1) && FlushOut() ? kExitFound : kExitFailure;
+    return WriteText(version, sizeof version - 1);
   }
 
-  Outcome outcome;
-  for (const std::string& input : options.inputs) {
-    ProcessInput(input, options, outcome);
-    if (outcome.outputBroken) break;
-  }
-  if (!outcome.outputBroken && !FlushOut()) outcome.failed = true;
-  if (outcome.failed) return kExitFailure;
-  return outcome.wroteDeclaration ? kExitFound : kExitNoneFound;
+  Run run(options);
+  run.ProcessAll();
+  return run.ExitStatus();
 }

@@ -11,6 +11,9 @@
 // Two-byte characters stay as they are when they are valid and printable: UTF-8 characters on
 // Linux, characters of the ANSI code page (CP932 on a Japanese Windows) in the Windows build,
 // whatever the locale says. Bytes that form no such character are written as octal escapes.
+//
+// The Windows build shows file names as cmd.exe users write them (windows_names.h); there this
+// quotes only the text of an unknown option, once it is written in the console's code page.
 #pragma once
 
 #include <string>

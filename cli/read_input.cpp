@@ -1,7 +1,6 @@
-// Gathers an input in chunks and then copies it into one buffer of the exact size, so that
-// memory for a pipe of N bytes peaks at about 2N (chunks plus buffer) and not at the 3N of a
-// buffer that doubles. A regular file's size is known beforehand: its first chunk is already the
-// final buffer, and a file that grows while it is read simply goes on in further chunks.
+// See read_input.h. A regular file is asked for one byte more than its size: a read that gives
+// less is its end (a regular file gives less only there), so one read takes a file that did not
+// change, and one that grew while it was read simply goes on in further chunks.
 #include "read_input.h"
 
 #include <sys/stat.h>
@@ -9,88 +8,173 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
 #include <cstring>
 #include <vector>
 
 #ifdef _WIN32
 #include <io.h>
+#else
+#include <unistd.h>
 #endif
 
 namespace {
 
 constexpr size_t kFirstChunk = 64 * 1024;
 constexpr size_t kLargestChunk = 1024 * 1024;
-// The two bytes behind the text: the loop's space and the NUL.
-constexpr size_t kRoom = 2;
+// One read asks for at most this much: msvcrt's _read takes an unsigned int, and Linux gives at
+// most about 2 GiB a call anyway.
+constexpr size_t kLargestRead = size_t{1} << 30;
 
 struct Chunk {
-  std::unique_ptr<char[]> bytes;  // capacity + kRoom bytes, so that a lone chunk is usable as is
+  std::unique_ptr<char[]> bytes;  // capacity + kTextRoom bytes, so that a lone chunk is usable as is
   size_t used = 0;
 };
 
-// The size of a regular file, or -1 when the stream is something else (a pipe, a terminal).
-int64_t RegularFileSize(std::FILE* stream) {
+constexpr int64_t kNotARegularFile = -1;
+constexpr int64_t kAFolder = -2;
+
+// The size of a regular file, kAFolder, or kNotARegularFile when the descriptor is something
+// else (a pipe, a terminal).
+int64_t RegularFileSize(int descriptor) {
 #ifdef _WIN32
   struct _stat64 info;
-  if (_fstat64(_fileno(stream), &info) != 0 || (info.st_mode & _S_IFMT) != _S_IFREG) return -1;
+  if (_fstat64(descriptor, &info) != 0) return kNotARegularFile;
+  if ((info.st_mode & _S_IFMT) == _S_IFDIR) return kAFolder;
+  if ((info.st_mode & _S_IFMT) != _S_IFREG) return kNotARegularFile;
 #else
   struct stat info;
-  if (fstat(fileno(stream), &info) != 0 || !S_ISREG(info.st_mode)) return -1;
+  if (fstat(descriptor, &info) != 0) return kNotARegularFile;
+  if (S_ISDIR(info.st_mode)) return kAFolder;
+  if (!S_ISREG(info.st_mode)) return kNotARegularFile;
 #endif
   return info.st_size;
 }
 
-std::string ReadFailure(int error) {
-  return error != 0 ? std::strerror(error) : "read error";
+// One read of up to size bytes (at most kLargestRead): the count read (0 at the end), or -1
+// with errno set.
+int64_t ReadSome(int descriptor, char* into, size_t size) {
+  for (;;) {
+#ifdef _WIN32
+    int got = _read(descriptor, into, static_cast<unsigned>(size));
+#else
+    ssize_t got = read(descriptor, into, size);
+#endif
+    if (got >= 0 || errno != EINTR) return got;
+  }
 }
+
+// Fills [into, into + size) or stops at the input's end; a regular file ends at the first short
+// read. Returns the count read, or -1 with errno set.
+int64_t ReadUpTo(int descriptor, char* into, size_t size, bool regularFile) {
+  size_t total = 0;
+  while (total < size) {
+    const size_t asked = std::min(size - total, kLargestRead);
+    int64_t got = ReadSome(descriptor, into + total, asked);
+    if (got < 0) return -1;
+    total += static_cast<size_t>(got);
+    if (got == 0 || (regularFile && static_cast<size_t>(got) < asked)) break;
+  }
+  return static_cast<int64_t>(total);
+}
+
+std::string ReadFailure(int error) { return error != 0 ? std::strerror(error) : "read error"; }
 
 }  // namespace
 
-ReadResult ReadWholeStream(std::FILE* stream, InputText& text, std::string& error,
-                           size_t longest) {
-  const int64_t fileSize = RegularFileSize(stream);
-  if (fileSize >= 0 && static_cast<uint64_t>(fileSize) > longest) return ReadResult::kTooLong;
-  // One byte more than the file's size, so that the end of a file that did not change is seen
-  // within the first chunk; one byte more than the longest, so that a longer input is seen.
+void InputText::Reserve(size_t capacity) {
+  length_ = 0;
+  if (bytes_ && capacity <= capacity_) return;
+  Release();
+  bytes_.reset(new char[capacity + kTextRoom]);
+  capacity_ = capacity;
+}
+
+void InputText::SetLength(size_t length) {
+  length_ = length;
+  bytes_[length] = '\0';
+  bytes_[length + 1] = '\0';
+}
+
+void InputText::Adopt(std::unique_ptr<char[]> bytes, size_t capacity) {
+  bytes_ = std::move(bytes);
+  capacity_ = capacity;
+  length_ = 0;
+}
+
+void InputText::Release() {
+  bytes_.reset();
+  capacity_ = 0;
+  length_ = 0;
+}
+
+ReadResult ReadWholeInput(int descriptor, InputText& text, std::string& error, size_t longest) {
+  const int64_t fileSize = RegularFileSize(descriptor);
+  if (fileSize == kAFolder) return ReadResult::kFolder;
+  const bool regularFile = fileSize >= 0;
+  if (regularFile && static_cast<uint64_t>(fileSize) > longest) return ReadResult::kTooLong;
+  // One byte more than the longest, so that a longer input is seen.
   const uint64_t mostToRead = static_cast<uint64_t>(longest) + 1;
-  size_t capacity = fileSize >= 0 ? static_cast<size_t>(fileSize) + 1 : kFirstChunk;
+
+  if (regularFile) {
+    // One byte more than the file's size, so that the end of a file that did not change is seen
+    // by the first read.
+    const size_t asked = static_cast<size_t>(std::min<uint64_t>(fileSize + 1, mostToRead));
+    text.Reserve(asked);
+    errno = 0;
+    const int64_t got = ReadUpTo(descriptor, text.bytes(), asked, true);
+    if (got < 0) {
+      error = ReadFailure(errno);
+      return ReadResult::kFailed;
+    }
+    if (static_cast<size_t>(got) < asked) {
+      text.SetLength(static_cast<size_t>(got));
+      return ReadResult::kRead;
+    }
+    if (static_cast<uint64_t>(got) > longest) return ReadResult::kTooLong;
+    // It grew while it was read: the rest as from a stream, after what is already here.
+  }
+
   std::vector<Chunk> chunks;
   uint64_t total = 0;
+  if (regularFile) {
+    const size_t already = static_cast<size_t>(fileSize) + 1;
+    Chunk first{std::unique_ptr<char[]>(new char[already + kTextRoom]), already};
+    std::memcpy(first.bytes.get(), text.bytes(), already);
+    chunks.push_back(std::move(first));
+    total = already;
+  }
+  size_t capacity = kFirstChunk;
   for (;;) {
     capacity = static_cast<size_t>(std::min<uint64_t>(capacity, mostToRead - total));
-    Chunk chunk{std::unique_ptr<char[]>(new char[capacity + kRoom]), 0};
+    Chunk chunk{std::unique_ptr<char[]>(new char[capacity + kTextRoom]), 0};
     errno = 0;
-    chunk.used = std::fread(chunk.bytes.get(), 1, capacity, stream);
+    const int64_t got = ReadUpTo(descriptor, chunk.bytes.get(), capacity, false);
+    if (got < 0) {
+      error = ReadFailure(errno);
+      return ReadResult::kFailed;
+    }
+    chunk.used = static_cast<size_t>(got);
     total += chunk.used;
     const bool full = chunk.used == capacity;
     chunks.push_back(std::move(chunk));
     if (total > longest) return ReadResult::kTooLong;
-    if (!full) {
-      if (std::ferror(stream)) {
-        error = ReadFailure(errno);
-        return ReadResult::kFailed;
-      }
-      break;
-    }
+    if (!full) break;
     capacity = std::min(std::max(capacity, kFirstChunk) * 2, kLargestChunk);
   }
 
   const size_t length = static_cast<size_t>(total);
   if (chunks.size() == 1) {
-    text.bytes = std::move(chunks.front().bytes);
+    text.Adopt(std::move(chunks.front().bytes), capacity);
   } else {
-    text.bytes.reset();
-    text.bytes.reset(new char[length + kRoom]);
+    text.Release();
+    text.Reserve(length);
     size_t at = 0;
     for (Chunk& chunk : chunks) {
-      std::memcpy(text.bytes.get() + at, chunk.bytes.get(), chunk.used);
+      std::memcpy(text.bytes() + at, chunk.bytes.get(), chunk.used);
       at += chunk.used;
       chunk.bytes.reset();
     }
   }
-  text.length = length;
-  text.bytes[length] = '\0';
-  text.bytes[length + 1] = '\0';
+  text.SetLength(length);
   return ReadResult::kRead;
 }

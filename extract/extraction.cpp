@@ -19,22 +19,25 @@ namespace {
 
 constexpr char kDeclarationStart[] = "extern ";
 
-// Frees the matcher's record on every way out of a run, an exception included.
+// Frees the run's own record on every way out of a run, an exception included; a record the
+// caller keeps across runs is only lent to the matcher.
 class RecordGuard {
  public:
-  explicit RecordGuard(BRegfreeFunction regfree) : regfree_(regfree) {}
+  RecordGuard(BRegfreeFunction regfree, BREGEXP** kept)
+      : regfree_(kept ? nullptr : regfree), slot_(kept ? kept : &own_) {}
   ~RecordGuard() {
-    if (record_ && regfree_) regfree_(record_);
+    if (own_ && regfree_) regfree_(own_);
   }
   RecordGuard(const RecordGuard&) = delete;
   RecordGuard& operator=(const RecordGuard&) = delete;
 
-  BREGEXP** address() { return &record_; }
-  const BREGEXP* record() const { return record_; }
+  BREGEXP** address() { return slot_; }
+  const BREGEXP* record() const { return *slot_; }
 
  private:
-  BRegfreeFunction regfree_;
-  BREGEXP* record_ = nullptr;  // the matcher's own; set by it through address(), never by us
+  BRegfreeFunction regfree_;  // null when the record is the caller's
+  BREGEXP* own_ = nullptr;    // the matcher's own; set by it through address(), never by us
+  BREGEXP** slot_;
 };
 
 // Addresses compared as integers: a faulty matcher's pointers need not point into the text.
@@ -44,14 +47,13 @@ bool Within(const char* p, const char* first, const char* last) {
          value <= reinterpret_cast<std::uintptr_t>(last);
 }
 
-// Appends "extern " + [first, last) + ending to into, or nothing at all: when memory runs out
-// halfway, the part already appended is taken off again, so that the list always ends with a
-// complete declaration.
-void AppendDeclaration(PrototypeList& into, const char* first, const char* last,
-                       const char* ending) {
+// Appends "extern " + bytes + ending to into, or nothing at all: when memory runs out halfway,
+// the part already appended is taken off again, so that the list always ends with a complete
+// declaration. The one place where a declaration is formed.
+void AppendDeclaration(PrototypeList& into, std::string_view bytes, const char* ending) {
   const size_t start = into.size();
   try {
-    into.append(kDeclarationStart).append(first, last).append(ending);
+    into.append(kDeclarationStart).append(bytes).append(ending);
   } catch (...) {
     into.resize(start);  // shorter: no allocation
     throw;
@@ -70,7 +72,7 @@ void Search(char* text, size_t length, const char* pattern, const MatcherEntryPo
   text[length + 1] = '\0';
   char* const end = text + length + 1;
 
-  RecordGuard record(matcher.regfree);
+  RecordGuard record(matcher.regfree, options.keptRecord);
   char message[BREGEXP_MESSAGE_SIZE];
   char* region = text;
   PrototypeList declaration;  // the latest one, when the list is not kept
@@ -100,15 +102,17 @@ void Search(char* text, size_t length, const char* pattern, const MatcherEntryPo
       return;
     }
 
+    const std::string_view bytes =
+        options.declaredBytes ? options.declaredBytes(first, last)
+                              : std::string_view(first, static_cast<size_t>(last - first));
     PrototypeList& into = options.keepList ? result.list : declaration;
     if (!options.keepList) {
       // Exactly its size: one match can span most of the text, and doubling would overshoot.
       declaration.clear();
-      declaration.reserve(sizeof kDeclarationStart - 1 + static_cast<size_t>(last - first) +
-                          std::strlen(options.ending));
+      declaration.reserve(sizeof kDeclarationStart - 1 + bytes.size() + std::strlen(options.ending));
     }
     const size_t start = into.size();
-    AppendDeclaration(into, first, last, options.ending);
+    AppendDeclaration(into, bytes, options.ending);
     ++result.count;
     if (options.onDeclaration) options.onDeclaration(std::string_view(into).substr(start));
     if (options.limit > 0 && result.count >= options.limit) {

@@ -46,6 +46,15 @@ struct ExtractionOptions {
   // False: the list is not collected and stays empty, so that a caller that streams the
   // declarations through onDeclaration needs memory for the text and one declaration only.
   bool keepList = true;
+  // Null: the run has a record of its own, null at its start and freed at its end. Otherwise the
+  // caller's record pointer, which the run hands to the matcher as it finds it and never frees,
+  // so that a caller with many texts and one pattern has it compiled once; the caller frees it
+  // with the matcher's regfree when it is done.
+  BREGEXP** keptRecord = nullptr;
+  // Null: a declaration holds the match's own bytes. Otherwise called with each match [first,
+  // last) in the searched text, in increasing order, and returns the bytes that stand for it in
+  // the declaration: a caller that searches a view of its input gives back the input's bytes.
+  std::function<std::string_view(const char* first, const char* last)> declaredBytes;
 };
 
 struct ExtractionResult {
@@ -58,8 +67,8 @@ struct ExtractionResult {
 
 // Appends one space to text (text[length] must be its NUL, with one more byte of room behind
 // it), then searches [text, text + length + 1) region by region, each search beginning where
-// the previous match ended. The matcher's record is freed before this returns, on every path,
-// and before the list is handed to onFinishedList.
+// the previous match ended. The run's own record is freed before this returns, on every path,
+// and before the list is handed to onFinishedList; a kept one is left to the caller.
 ExtractionResult RunExtraction(char* text, size_t length, const char* pattern,
                                const MatcherEntryPoints& matcher, const ExtractionOptions& options);
 

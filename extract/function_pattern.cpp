@@ -2,5 +2,4 @@
 // real TAB bytes (0x09) inside the classes; the rest of the 128 bytes are zero.
 #include "function_pattern.h"
 
-const char FunctionPattern[128] =
-    "/^[^ \t(extern)#][_a-zA-Z]+[ \t]+[ \t_*~&a-zA-Z0-9<>]+[(][^{}]*[)]/m";
+const char FunctionPattern[128] = QUELVANE_FUNCTION_PATTERN_TEXT;

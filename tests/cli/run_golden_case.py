@@ -5,6 +5,10 @@ A case is a folder:
   args           the arguments, one per line (absent: none)
   args0          instead of args: the arguments as bytes, each ended by a NUL, for arguments
                  that hold line feeds or other control characters
+  command-line   instead of args, for the Windows build: the command line after the program's
+                 name, exactly as cmd.exe would hand it over (UTF-8), quotes and all; the
+                 program is started with it by the driver (--driver), so that a * outside
+                 quotes reaches it unexpanded and a quoted one stays quoted
   stdin          the bytes fed to standard input (absent: empty input)
   stdin-from     instead of stdin: the path of a file or device read as standard input
                  (/dev/zero: an input without end)
@@ -19,7 +23,7 @@ A case is a folder:
   wine           present when the Windows build runs the case too
   wine-only      present when only the Windows build runs the case
 
-Usage: run_golden_case.py [--emulator PROGRAM] CLI CASE_FOLDER
+Usage: run_golden_case.py [--emulator PROGRAM [--driver DRIVER]] CLI CASE_FOLDER
 """
 import argparse
 import os
@@ -57,7 +61,8 @@ def without_emulator_notes(stderr):
                     if not line.startswith(b"wine-env: "))
 
 
-def run(cli, case, emulator):
+def run(cli, case, emulator, driver):
+    command_line = read(os.path.join(case, "command-line"), None)
     if os.path.exists(os.path.join(case, "args0")):
         args = read(os.path.join(case, "args0")).split(b"\0")[:-1]
     else:
@@ -70,7 +75,19 @@ def run(cli, case, emulator):
     if any(isinstance(a, bytes) for a in args):
         command = [os.fsencode(c) for c in command]
 
-    with tempfile.TemporaryDirectory(prefix="quelvane-cli-case-") as work:
+    with tempfile.TemporaryDirectory(prefix="quelvane-cli-case-") as work, \
+            tempfile.TemporaryDirectory(prefix="quelvane-cli-line-") as line_folder:
+        if command_line is not None:
+            # Kept out of the working folder, where a wildcard would find it. Wine sees the
+            # host's root as drive Z:.
+            if not (emulator and driver):
+                print(f"FAIL {os.path.basename(case)}: a command-line case needs --driver")
+                return 1
+            line_file = os.path.join(line_folder, "command-line")
+            with open(line_file, "wb") as f:
+                f.write(b'"Z:' + os.fsencode(cli) + b'" ' + command_line.rstrip(b"\r\n"))
+            command = [os.path.abspath(emulator), driver, "Z:" + line_file]
+            args = [command_line.decode("utf-8").strip()]
         files = os.path.join(case, "files")
         if os.path.isdir(files):
             shutil.copytree(files, work, dirs_exist_ok=True)
@@ -130,10 +147,12 @@ def run(cli, case, emulator):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--emulator")
+    parser.add_argument("--driver")
     parser.add_argument("cli")
     parser.add_argument("case")
     options = parser.parse_args()
-    return run(os.path.abspath(options.cli), os.path.abspath(options.case), options.emulator)
+    return run(os.path.abspath(options.cli), os.path.abspath(options.case), options.emulator,
+               options.driver)
 
 
 if __name__ == "__main__":

@@ -358,6 +358,54 @@ INSTANTIATE_TEST_SUITE_P(
         EndCase{"MemoryRunsOutOnTheFirstDeclaration", {kLargeMatch}, kMaxPrototypes, true, 0, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A record kept by the caller: the first run's matcher makes it, every later run hands it over
+// as it stands (so the pattern is compiled once), and no run frees it, however it ends.
+TEST_F(ExtractionLoop, AKeptRecordIsMadeOnceAndNeverFreedByARun) {
+  BREGEXP* kept = nullptr;
+  ExtractionOptions options;
+  options.keptRecord = &kept;
+  g_script = {{1, 0, 4}, {0}, {1, 0, 4}, {-1, 0, 0, "out of memory"}, {1, 0, 4}, {1, 0, 4}};
+  EXPECT_EQ(Run("a(b)", options).status, 1);
+  EXPECT_EQ(kept, &g_record);
+  EXPECT_EQ(Run("a(b)", options).status, kMatcherError);
+  options.limit = 1;
+  EXPECT_EQ(Run("a(b)a(b)", options).status, kLimitReached);
+
+  ASSERT_EQ(g_calls.size(), 5u);
+  for (size_t i = 0; i < g_calls.size(); ++i) {
+    EXPECT_EQ(g_calls[i].recordWasNull, i == 0) << "search " << i;
+  }
+  EXPECT_TRUE(g_freed.empty());
+  EXPECT_EQ(kept, &g_record);
+}
+
+// The bytes a declaration holds may come from elsewhere than the searched text: the hook sees
+// each match in order and its answer is what stands between "extern " and the ending, in the
+// streamed declaration and in the list alike.
+TEST_F(ExtractionLoop, DeclaredBytesComeFromTheCallersHook) {
+  for (bool keepList : {true, false}) {
+    SetUp();
+    g_script = {{1, 0, 4}, {1, 0, 5}};
+    const std::string elsewhere = "first(x)|second(y)";
+    std::vector<std::pair<long, long>> asked;
+    std::vector<std::string> streamed;
+    ExtractionOptions options;
+    options.keepList = keepList;
+    options.declaredBytes = [&](const char* first, const char* last) {
+      asked.emplace_back(Offset(first), Offset(last));
+      return asked.size() == 1 ? std::string_view(elsewhere).substr(0, 8)
+                               : std::string_view(elsewhere).substr(9);
+    };
+    options.onDeclaration = [&](std::string_view d) { streamed.emplace_back(d); };
+    ExtractionResult result = Run("f(x)gg(y)", options);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(asked, (std::vector<std::pair<long, long>>{{0, 4}, {4, 9}}));
+    EXPECT_EQ(streamed,
+              (std::vector<std::string>{"extern first(x);\r\n", "extern second(y);\r\n"}));
+    EXPECT_EQ(result.list, keepList ? "extern first(x);\r\nextern second(y);\r\n" : "");
+  }
+}
+
 TEST_F(ExtractionLoop, NoRecordLeftMeansNothingToFree) {
   g_script = {{0, 0, 0, nullptr, 0, false}};
   EXPECT_EQ(Run("abc").status, 0);

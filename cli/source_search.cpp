@@ -1,0 +1,50 @@
+// See source_search.h.
+//
+// Why the view gives the same matches as the generate button on the same text after an editor's
+// copy to CP932: there each character is one unit too (a character that CP932 lacks becomes "?",
+// an ASCII unit), and the pattern cannot tell one non-ASCII unit from another, or from "?": it
+// is ASCII text without a backslash or a POSIX class, so it names no non-ASCII unit, no range of
+// it reaches one and no escape stands for one; every element takes all non-ASCII units or none
+// (element 2 and [^{}] take them all, as they take "?"; the other classes take none of them,
+// nor "?"). The check below holds the pattern to that; a pattern that names non-ASCII units, or
+// an escape that could, needs another way to read UTF-8.
+#include "source_search.h"
+
+#include <string_view>
+
+#include "function_pattern.h"
+
+namespace {
+
+constexpr bool TellsNoNonAsciiUnitApart(const char* pattern) {
+  for (const char* p = pattern; *p; ++p) {
+    const auto c = static_cast<unsigned char>(*p);
+    if (c == '\\') return false;                                  // an escape
+    if (c != '\t' && (c < 0x20 || c > 0x7E)) return false;        // a byte beyond printable ASCII
+    if (c == '[' && p[1] == ':') return false;                    // a POSIX class
+  }
+  return true;
+}
+
+static_assert(TellsNoNonAsciiUnitApart(QUELVANE_FUNCTION_PATTERN_TEXT),
+              "the UTF-8 view is exact only for a pattern that tells no non-ASCII unit apart");
+
+}  // namespace
+
+ExtractionResult SearchSource(InputText& text, Encoding encoding, InputText& view,
+                              const MatcherEntryPoints& matcher, ExtractionOptions options) {
+  if (encoding == Encoding::kCp932) {
+    options.declaredBytes = nullptr;
+    return RunExtraction(text.bytes(), text.length(), FunctionPattern, matcher, options);
+  }
+  view.Reserve(text.length());
+  view.SetLength(MakeUnitView(text.bytes(), text.length(), view.bytes()));
+  // Matches come in increasing order, so one walk maps them all.
+  ViewToText walk(text.bytes(), text.length(), view.bytes());
+  options.declaredBytes = [&walk](const char* first, const char* last) {
+    const char* from = walk.TextAt(first);
+    const char* to = walk.TextAt(last);
+    return std::string_view(from, static_cast<size_t>(to - from));
+  };
+  return RunExtraction(view.bytes(), view.length(), FunctionPattern, matcher, options);
+}

@@ -1,0 +1,3 @@
+unsigned long gamma (const char *s)
+{
+}

@@ -1,0 +1,4 @@
+int f(int x) /* リスト{ � */
+int g(void) /* ) */
+{
+}

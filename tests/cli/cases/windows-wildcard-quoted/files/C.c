@@ -1,0 +1,3 @@
+int C_upper(void)
+{
+}

@@ -1,0 +1,3 @@
+int hyouji(void)
+{
+}

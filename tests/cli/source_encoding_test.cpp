@@ -1,0 +1,297 @@
+// How quelvane-cli takes an input's characters (source_encoding.h, source_search.h): which inputs
+// are UTF-8, what the engine's view of a UTF-8 text holds and how its places map back, and, as
+// an oracle, that a UTF-8 text gives the declarations the generate button gives for the same
+// text in CP932 (each character that CP932 lacks there as "?", as an editor's copy makes it), in
+// the UTF-8 text's own bytes. The engine and the tool's pattern are the real ones.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bregexp.h"
+#include "extraction.h"
+#include "function_pattern.h"
+#include "source_encoding.h"
+#include "source_search.h"
+
+namespace {
+
+constexpr char kBom[] = "\xEF\xBB\xBF";
+
+TEST(AsciiRun, EndsAtTheFirstByteFromEightyUpAtEveryPlaceAndAlignment) {
+  // Every place in and around the blocks of four words and of one word, from every alignment.
+  std::string buffer(200, 'a');
+  for (size_t offset = 0; offset < 8; ++offset) {
+    for (size_t length : {size_t{0}, size_t{1}, size_t{7}, size_t{8}, size_t{31}, size_t{32},
+                          size_t{33}, size_t{64}, size_t{100}}) {
+      const char* text = buffer.data() + offset;
+      EXPECT_EQ(AsciiRunLength(text, length), length) << offset << " " << length;
+      for (size_t at = 0; at < length; ++at) {
+        for (char high : {'\x80', '\xFF'}) {
+          buffer[offset + at] = high;
+          EXPECT_EQ(AsciiRunLength(text, length), at) << offset << " " << length << " " << at;
+          buffer[offset + at] = 'a';
+        }
+      }
+    }
+  }
+}
+
+struct Utf8Case {
+  const char* name;
+  std::string text;
+  bool valid;
+};
+void PrintTo(const Utf8Case& row, std::ostream* out) { *out << row.name; }
+
+class Utf8Validity : public ::testing::TestWithParam<Utf8Case> {};
+
+TEST_P(Utf8Validity, FollowsRfc3629) {
+  EXPECT_EQ(IsValidUtf8(GetParam().text.data(), GetParam().text.size()), GetParam().valid);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, Utf8Validity,
+    ::testing::Values(
+        Utf8Case{"Empty", "", true},
+        Utf8Case{"Ascii", "int f(void)\r\n", true},
+        Utf8Case{"TwoBytes", "caf\xC3\xA9", true},
+        Utf8Case{"ThreeBytes", "\xE3\x83\xAA\xE3\x82\xB9\xE3\x83\x88", true},
+        Utf8Case{"FourBytes", "\xF0\x9F\x98\x80", true},
+        Utf8Case{"LastCodePoint", "\xF4\x8F\xBF\xBF", true},
+        Utf8Case{"PastTheLastCodePoint", "\xF4\x90\x80\x80", false},
+        Utf8Case{"LeadBeyondF4", "\xF5\x80\x80\x80", false},
+        Utf8Case{"OverlongTwoBytes", "\xC0\xAF", false},
+        Utf8Case{"OverlongC1", "\xC1\xBF", false},
+        Utf8Case{"OverlongThreeBytes", "\xE0\x9F\xBF", false},
+        Utf8Case{"SmallestThreeBytes", "\xE0\xA0\x80", true},
+        Utf8Case{"OverlongFourBytes", "\xF0\x8F\xBF\xBF", false},
+        Utf8Case{"SmallestFourBytes", "\xF0\x90\x80\x80", true},
+        Utf8Case{"LastBeforeSurrogates", "\xED\x9F\xBF", true},
+        Utf8Case{"Surrogate", "\xED\xA0\x80", false},
+        Utf8Case{"LoneContinuation", "a\x80", false},
+        Utf8Case{"CutShortAtTheEnd", "a\xE3\x83", false},
+        Utf8Case{"CutShortBeforeAscii", "\xE3\x83" "a", false},
+        Utf8Case{"Cp932", "\x95\x5c\x8e\xa6", false},
+        Utf8Case{"AfterALongAsciiRun", std::string(100, 'x') + "\xE3\x83\xAA" + std::string(40, 'y'), true},
+        Utf8Case{"BadAfterALongAsciiRun", std::string(100, 'x') + "\xFF", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct EncodingCase {
+  const char* name;
+  std::string text;
+  EncodingChoice choice;
+  Encoding encoding;
+};
+void PrintTo(const EncodingCase& row, std::ostream* out) { *out << row.name; }
+
+class EncodingChoiceRows : public ::testing::TestWithParam<EncodingCase> {};
+
+TEST_P(EncodingChoiceRows, DecidesHowTheInputIsRead) {
+  const EncodingCase& row = GetParam();
+  EXPECT_EQ(EncodingOf(row.text.data(), row.text.size(), row.choice), row.encoding);
+}
+
+constexpr EncodingChoice kAuto = EncodingChoice::kAuto;
+constexpr Encoding kCp932 = Encoding::kCp932;
+constexpr Encoding kUtf8 = Encoding::kUtf8;
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, EncodingChoiceRows,
+    ::testing::Values(
+        EncodingCase{"AsciiIsReadAsItStands", "int f(void)", kAuto, kCp932},
+        EncodingCase{"EmptyIsReadAsItStands", "", kAuto, kCp932},
+        EncodingCase{"ValidUtf8", "int f(void) /* \xE8\xA1\xA8 */", kAuto, kUtf8},
+        EncodingCase{"ByteOrderMark", std::string(kBom) + "int f(void)", kAuto, kUtf8},
+        EncodingCase{"ByteOrderMarkBeforeInvalid", std::string(kBom) + "\xFF", kAuto, kUtf8},
+        EncodingCase{"InvalidUtf8IsCp932", "int f(void) /* \x95\x5c */", kAuto, kCp932},
+        EncodingCase{"ForcedCp932", "\xE8\xA1\xA8", EncodingChoice::kCp932, kCp932},
+        EncodingCase{"ForcedUtf8", "\x95\x5c", EncodingChoice::kUtf8, kUtf8}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The view of a text and, for each byte of the view, the place in the text that it maps to.
+struct ViewCase {
+  const char* name;
+  std::string text;
+  std::string view;
+  std::vector<size_t> places;  // the text's offset for every offset of the view, and its end
+};
+void PrintTo(const ViewCase& row, std::ostream* out) { *out << row.name; }
+
+class UnitView : public ::testing::TestWithParam<ViewCase> {};
+
+TEST_P(UnitView, HoldsOneUnitPerCharacterAndMapsBack) {
+  const ViewCase& row = GetParam();
+  std::string view(row.text.size(), '\0');
+  view.resize(MakeUnitView(row.text.data(), row.text.size(), &view[0]));
+  EXPECT_EQ(view, row.view);
+  ASSERT_EQ(row.places.size(), view.size() + 1);
+  ViewToText walk(row.text.data(), row.text.size(), view.data());
+  for (size_t at = 0; at <= view.size(); ++at) {
+    EXPECT_EQ(walk.TextAt(view.data() + at) - row.text.data(), static_cast<long>(row.places[at]))
+        << "view offset " << at;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, UnitView,
+    ::testing::Values(
+        ViewCase{"Ascii", "f(x)", "f(x)", {0, 1, 2, 3, 4}},
+        ViewCase{"EachCharacterOneUnit", "a\xC3\xA9" "b\xE3\x83\x88{\xF0\x9F\x98\x80",
+                 "a\xA0" "b\xA0{\xA0", {0, 1, 3, 4, 7, 8, 12}},
+        ViewCase{"ByteOrderMarkLeftOut", std::string(kBom) + "ab", "ab", {3, 4, 5}},
+        ViewCase{"ByteOrderMarkAloneIsAnEmptyView", kBom, "", {3}},
+        ViewCase{"ByteOrderMarkLaterIsACharacter", "a" + std::string(kBom), "a\xA0", {0, 1, 4}},
+        ViewCase{"StrayBytesOneUnitEach", "\xFF\xE3\x83" "a\xE3\x83\x88", "\xA0\xA0\xA0" "a\xA0",
+                 {0, 1, 2, 3, 4, 7}},
+        ViewCase{"CutShortAtTheEnd", "a\xF0\x9F\x98", "a\xA0\xA0\xA0", {0, 1, 2, 3, 4}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The oracle: random texts built of characters with both forms, searched as UTF-8 through the
+// view and as CP932 as the generate button searches them.
+struct Character {
+  const char* utf8;
+  const char* cp932;  // "?" where CP932 has no such character
+};
+
+const Character kCharacters[] = {
+    {"i", "i"}, {"n", "n"}, {"t", "t"}, {"f", "f"}, {"g", "g"}, {"e", "e"}, {"_", "_"},
+    {" ", " "}, {"\t", "\t"}, {"(", "("}, {")", ")"}, {"{", "{"}, {"}", "}"}, {"\n", "\n"},
+    {"\r", "\r"}, {";", ";"}, {"*", "*"}, {"#", "#"}, {"/", "/"}, {"1", "1"}, {"?", "?"},
+    {"\xE3\x83\xAA", "\x83\x8A"},      // リ
+    {"\xE3\x82\xB9", "\x83\x58"},      // ス
+    {"\xE3\x83\x88", "\x83\x67"},      // ト, whose UTF-8 ends in the CP932 lead byte 0x88
+    {"\xE8\xA1\xA8", "\x95\x5C"},      // 表, whose CP932 trail byte is a backslash
+    {"\xEF\xBC\x8B", "\x81\x7B"},      // ＋, whose CP932 trail byte is "{"
+    {"\xEF\xBD\xB1", "\xB1"},          // ｱ, one byte in CP932
+    {"\xC3\xA9", "?"},                 // é
+    {"\xED\x95\x9C", "?"},             // 한
+    {"\xF0\x9F\x98\x80", "?"},         // an emoji
+};
+
+struct TwoTexts {
+  std::string utf8, cp932;
+  std::vector<size_t> utf8At, cp932At;  // where each character begins, and the ends
+};
+
+void Append(TwoTexts& texts, const Character& c) {
+  texts.utf8At.push_back(texts.utf8.size());
+  texts.cp932At.push_back(texts.cp932.size());
+  texts.utf8 += c.utf8;
+  texts.cp932 += c.cp932;
+}
+
+void AppendAscii(TwoTexts& texts, const char* ascii) {
+  for (const char* p = ascii; *p; ++p) {
+    const char one[2] = {*p, '\0'};
+    Append(texts, {one, one});
+  }
+}
+
+// Lines that are headers often enough, with any character where the pattern looks at one: the
+// first byte of a line, the first word, the parameter lists, the comments, the line ends.
+TwoTexts RandomTexts(std::mt19937& random) {
+  constexpr size_t kCount = sizeof kCharacters / sizeof kCharacters[0];
+  const char* const words[] = {"int", "void", "static", "x", "tn", "f", "_g"};
+  auto any = [&](TwoTexts& texts, int most) {
+    for (int i = static_cast<int>(random() % (most + 1)); i > 0; --i) Append(texts, kCharacters[random() % kCount]);
+  };
+  TwoTexts texts;
+  for (int lines = 1 + static_cast<int>(random() % 6); lines > 0; --lines) {
+    if (random() % 3 != 0) {
+      if (random() % 4 == 0) any(texts, 1);  // a character before the first word, often not ASCII
+      AppendAscii(texts, words[random() % 7]);
+      AppendAscii(texts, random() % 2 ? " " : " \t ");
+      if (random() % 4 == 0) any(texts, 2);
+      AppendAscii(texts, words[random() % 7]);
+      AppendAscii(texts, "(");
+      any(texts, 8);
+      AppendAscii(texts, ")");
+    }
+    any(texts, 6);
+    AppendAscii(texts, random() % 2 ? "\n" : "\r\n");
+  }
+  texts.utf8At.push_back(texts.utf8.size());
+  texts.cp932At.push_back(texts.cp932.size());
+  return texts;
+}
+
+// The generate button's declarations for the CP932 text, written with the UTF-8 text's bytes of
+// the same characters.
+std::vector<std::string> ExpectedDeclarations(const TwoTexts& texts) {
+  std::vector<char> buffer(texts.cp932.begin(), texts.cp932.end());
+  buffer.resize(texts.cp932.size() + kTextRoom, '\0');
+  std::vector<std::string> declarations;
+  ExtractionOptions options;
+  options.limit = 0;
+  options.declaredBytes = [&](const char* first, const char* last) {
+    auto character = [&](const char* p) {
+      const size_t offset = static_cast<size_t>(p - buffer.data());
+      for (size_t i = 0; i < texts.cp932At.size(); ++i) {
+        if (texts.cp932At[i] == offset) return i;
+      }
+      ADD_FAILURE() << "a match ends inside a character at " << offset;
+      return size_t{0};
+    };
+    const size_t from = texts.utf8At[character(first)], to = texts.utf8At[character(last)];
+    declarations.push_back("extern " + texts.utf8.substr(from, to - from) + ";\r\n");
+    return std::string_view(first, static_cast<size_t>(last - first));
+  };
+  RunExtraction(buffer.data(), texts.cp932.size(), FunctionPattern, {BMatch, BRegfree}, options);
+  return declarations;
+}
+
+std::vector<std::string> Utf8Declarations(const std::string& utf8, BREGEXP** record) {
+  InputText text, view;
+  text.Reserve(utf8.size());
+  std::copy(utf8.begin(), utf8.end(), text.bytes());
+  text.SetLength(utf8.size());
+  std::vector<std::string> declarations;
+  ExtractionOptions options;
+  options.limit = 0;
+  options.keepList = false;
+  options.keptRecord = record;
+  options.onDeclaration = [&](std::string_view d) { declarations.emplace_back(d); };
+  SearchSource(text, Encoding::kUtf8, view, {BMatch, BRegfree}, options);
+  return declarations;
+}
+
+std::string Shown(const std::string& bytes) {
+  std::string shown;
+  for (unsigned char c : bytes) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, c >= 0x20 && c < 0x7F ? "%c" : "\\x%02X", c);
+    shown += hex;
+  }
+  return shown;
+}
+
+TEST(Utf8Oracle, GivesTheGenerateButtonsDeclarationsInTheInputsOwnBytes) {
+  std::mt19937 random(20261218);
+  BREGEXP* record = nullptr;
+  int withDeclarations = 0;
+  for (int round = 0; round < 2000; ++round) {
+    const TwoTexts texts = RandomTexts(random);
+    const std::vector<std::string> expected = ExpectedDeclarations(texts);
+    if (!expected.empty()) ++withDeclarations;
+    EXPECT_EQ(Utf8Declarations(texts.utf8, &record), expected) << Shown(texts.utf8);
+    EXPECT_EQ(Utf8Declarations(kBom + texts.utf8, &record), expected) << "with a BOM: " << Shown(texts.utf8);
+  }
+  BRegfree(record);
+  EXPECT_GT(withDeclarations, 1000) << "the texts too seldom hold a header to show anything";
+}
+
+// The brace after ト is what a CP932 reading of UTF-8 loses: read as UTF-8 it ends the first
+// header, read as CP932 the first declaration runs on to the next brace.
+TEST(Utf8Oracle, TheBraceAfterAJapaneseCharacterIsKept) {
+  const std::string text =
+      "int f(int x) /* \xE3\x83\xAA\xE3\x82\xB9\xE3\x83\x88{ */\r\nint g(void) /* ) */\r\n{\r\n}\r\n";
+  BREGEXP* record = nullptr;
+  EXPECT_EQ(Utf8Declarations(text, &record),
+            (std::vector<std::string>{"extern int f(int x);\r\n", "extern int g(void) /* );\r\n"}));
+  BRegfree(record);
+}
+
+}  // namespace
