@@ -15,6 +15,7 @@
 #include "message_box_watcher.h"
 #include "resource.h"
 #include "texts.h"
+#include "warning_caption.h"
 
 namespace {
 
@@ -49,14 +50,13 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{"MatcherError", kPanelMatcherError, expected::kMatcherError, 63},
                       TextCase{"OutOfMemory", kOutOfMemory, expected::kOutOfMemory, 42},
                       TextCase{"NoDialog", kBoxNoDialog, expected::kNoDialog, 34},
-                      TextCase{"Warning", kCaptionWarning, expected::kWarning, 4}),
+                      TextCase{"Warning", kWarningCaption, expected::kWarning, 4}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The boxes of the extraction run.
 INSTANTIATE_TEST_SUITE_P(
     Extraction, TextTest,
     ::testing::Values(
-        TextCase{"Warning", kWarningCaption, expected::kWarning, 4},
         TextCase{"LibraryLoadFailed", kLibraryLoadFailedText, expected::kLoadFailedBox, 31},
         TextCase{"FunctionLoadFailed", kFunctionLoadFailedText, expected::kFunctionLoadFailedBox,
                  24},
