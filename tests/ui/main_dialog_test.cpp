@@ -156,8 +156,18 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DialogInit, SetsIconsGreetingAndLiftsTheEditLimit) {
   DialogUnderTest dialog;
   ASSERT_NE(dialog.get(), nullptr);
-  EXPECT_NE(SendMessageA(dialog.get(), WM_GETICON, ICON_BIG, 0), 0);
-  EXPECT_NE(SendMessageA(dialog.get(), WM_GETICON, ICON_SMALL, 0), 0);
+  // LoadIcon hands out one shared handle for each icon resource: the handles tell which icon the
+  // dialog was given.
+  HINSTANCE self = GetModuleHandleA(nullptr);
+  const HICON large = LoadIconA(self, MAKEINTRESOURCEA(IDI_APP_LARGE));
+  const HICON small = LoadIconA(self, MAKEINTRESOURCEA(IDI_APP_SMALL));
+  ASSERT_NE(large, nullptr);
+  ASSERT_NE(small, nullptr);
+  ASSERT_NE(large, small);
+  EXPECT_EQ(SendMessageA(dialog.get(), WM_GETICON, ICON_BIG, 0),
+            reinterpret_cast<LRESULT>(large));
+  EXPECT_EQ(SendMessageA(dialog.get(), WM_GETICON, ICON_SMALL, 0),
+            reinterpret_cast<LRESULT>(small));
   EXPECT_EQ(dialog.Panel(), kPanelGreeting);
   EXPECT_EQ(dialog.Output(), "");
   // A generated list longer than the default limit, then the user types one more character.
