@@ -592,8 +592,18 @@ TEST(Budget, ExhaustedSearchesReportTooComplex) {
   EXPECT_EQ(Describe("/(a*)*b/", std::string(40, 'a')), "error: pattern too complex");
 
   struct Row { const char* pattern; std::string subject; uint64_t steps; size_t entries; };
-  for (const Row& row : {Row{"/(?:a|aa)*c/", std::string(40, 'a'), 100000, size_t(4) << 20},
-                         Row{"/(?:(a)|b)*c/", std::string(10000, 'a') + "c", 0, 1000}}) {
+  const size_t kEntries = size_t(4) << 20;
+  const std::string kLeadRun = std::string(size_t(1) << 20, '\x81') + "A";
+  for (const Row& row : {Row{"/(?:a|aa)*c/", std::string(40, 'a'), 100000, kEntries},
+                         Row{"/(?:(a)|b)*c/", std::string(10000, 'a') + "c", 0, 1000},
+                         // Searches that never backtrack, on a long subject, each ended by the
+                         // one charge it needs: a walk back through a run of lead bytes to tell
+                         // which unit ends before "A" ...
+                         Row{"/A\\b/", kLeadRun, 1000, kEntries},
+                         // ... a repeat's minimum that its units run out before ...
+                         Row{"/^(?:a{50000}|a)/", std::string(40000, 'a'), 1000, kEntries},
+                         // ... and the minimum a lazy repeat takes at once.
+                         Row{"/^a{50000,}?/", std::string(60000, 'a'), 1000, kEntries}}) {
     matcher::Regexp parsed;
     std::string error;
     ASSERT_TRUE(matcher::Parse(row.pattern, parsed, error)) << error;
