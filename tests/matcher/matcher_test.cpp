@@ -550,12 +550,17 @@ TEST(BadArguments, GiveErrorsWithMessages) {
   BRegfree(record);
 }
 
+// Long patterns, short messages: each whole. A message longer than the buffer (one that shows
+// a long quantifier as written) is cut to the buffer's size, its NUL included.
 TEST(BadInput, LongMessagesAreCut) {
   std::string pattern = "/(?" + std::string(200, 'i') + "q)/";
-  EXPECT_EQ(Describe(pattern.c_str(), "a").substr(0, 7), "error: ");
+  EXPECT_EQ(Describe(pattern.c_str(), "a"), "error: inline flag q is not supported (only i m s x)");
   std::string unknown = "/a/" + std::string(300, 'q');
-  std::string got = Describe(unknown.c_str(), "a");
-  EXPECT_LE(got.size(), 7u + BREGEXP_MESSAGE_SIZE - 1);
+  EXPECT_EQ(Describe(unknown.c_str(), "a"), "error: unknown flag q (only i m s x)");
+  std::string count = std::string(100, '0') + "1";
+  std::string message = "possessive quantifiers ({" + count + "}+) are not supported";
+  EXPECT_EQ(Describe(("/a{" + count + "}+/").c_str(), "a"),
+            "error: " + message.substr(0, BREGEXP_MESSAGE_SIZE - 1));
 }
 
 TEST(BadInput, DeepNestingIsRefused) {
