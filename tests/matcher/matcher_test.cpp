@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,15 +27,19 @@ std::ostream& operator<<(std::ostream& out, const Case& c) {
   return out << "pattern «" << c.pattern << "» subject «" << c.subject << "» expected «" << c.expected << "»";
 }
 
-// Runs one search and describes its result in the notation of the tables.
+// Runs one search and describes its result in the notation of the tables. The subject stands in
+// a heap block of exactly its size, with no NUL behind it: a search that reads one byte past the
+// subject's end (a lead byte's unit taken at the end) reads outside the block, which
+// AddressSanitizer reports.
 std::string Describe(const char* patternText, const std::string& subject) {
   std::vector<char> pattern(patternText, patternText + std::strlen(patternText) + 1);
-  std::vector<char> text(subject.begin(), subject.end());
-  text.push_back('\0');
+  std::unique_ptr<char[]> block(new char[subject.size()]);
+  std::memcpy(block.get(), subject.data(), subject.size());
+  char* const text = block.get();
   char message[BREGEXP_MESSAGE_SIZE + 8];
   std::memset(message, 'Z', sizeof message);
   BREGEXP* record = nullptr;
-  int found = BMatch(pattern.data(), text.data(), text.data() + subject.size(), &record, message);
+  int found = BMatch(pattern.data(), text, text + subject.size(), &record, message);
   std::string out;
   if (found < 0) {
     out = "error: " + std::string(message);
@@ -47,7 +52,7 @@ std::string Describe(const char* patternText, const std::string& subject) {
         out += '?';
         continue;
       }
-      out += std::to_string(record->startp[i] - text.data()) + "-" + std::to_string(record->endp[i] - text.data());
+      out += std::to_string(record->startp[i] - text) + "-" + std::to_string(record->endp[i] - text);
     }
   }
   for (size_t i = BREGEXP_MESSAGE_SIZE; i < sizeof message; ++i)
@@ -296,6 +301,7 @@ INSTANTIATE_TEST_SUITE_P(Table, Cp932, testing::Values(
     Case{"m{\x95\x5C}", "\x95\x5C", "0-2"},                  // 0x5C in the pattern escapes nothing
     Case{"/\x95\x5C/", "\x95\x5C", "0-2"},
     Case{"/\x81/", "a\x81", "1-2"},                          // a lead byte at the end is one byte
+    Case{"/b/", "a\x81", "-"},                               // and is passed over as one
     Case{"/\x81/", "\x81\x0A", "0-1"},                       // and so before a byte that cannot trail
     Case{"/[^{}]*[)]/", "(\x81\x7D)", "0-4"},                // ± (0x81 0x7D) is no brace
     Case{"/\\x7B/", "\x83\x7B", "-"},
