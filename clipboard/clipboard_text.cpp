@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "clipboard_messages.h"
+#include "warning_caption.h"
 
 namespace {
 

@@ -1,10 +1,8 @@
 // The texts that the tool's extraction run shows in its boxes, as CP932 bytes (escaped, so that
-// the source stays ASCII), each with its meaning for readers who do not read Japanese. A test
-// checks their bytes. The command-line companion words the same failures in English itself.
+// the source stays ASCII), each with its meaning for readers who do not read Japanese; the
+// boxes' caption is common/warning_caption.h. A test checks their bytes. The command-line
+// companion words the same failures in English itself.
 #pragma once
-
-// Caption of every box: "警告" (warning).
-inline constexpr char kWarningCaption[] = "\x8c\x78\x8d\x90";
 
 // "Bregexp.dllロードに失敗しました" (loading Bregexp.dll failed).
 inline constexpr char kLibraryLoadFailedText[] =

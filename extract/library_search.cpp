@@ -53,6 +53,16 @@ std::wstring LibraryIn(std::wstring folder) {
   return folder + kLibraryName;
 }
 
+// Whether no file of that path is there, so that looking further cannot take the place of a
+// library that is: a name that cannot be checked (a folder that cannot be read) counts as there.
+bool Absent(const std::wstring& path) {
+  if (path.empty()) return true;
+  DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) return false;
+  DWORD error = GetLastError();
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
 // The shared Windows folder. GetWindowsDirectoryW may name a private folder of the user's on a
 // terminal server, where the user can write; this one only administrators can.
 std::wstring WindowsFolderLibrary() { return LibraryIn(NamedFolder(GetSystemWindowsDirectoryW)); }
@@ -63,6 +73,12 @@ HMODULE LoadMatcherLibrary(LoadLibraryExWFunction load) {
   if (HMODULE module = load(kLibraryName, nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS)) return module;
 
   if (GetLastError() != ERROR_INVALID_PARAMETER) {
+    // The loader's search failed. Only when neither of its folders holds the library does the
+    // search go on: one that is there but does not load (damaged, or of another machine) is the
+    // library the user put there, and another copy must not silently stand in for it.
+    if (!Absent(LibraryIn(ProgramFolder())) ||
+        !Absent(LibraryIn(NamedFolder(GetSystemDirectoryW))))
+      return nullptr;
     // The library's own imports are looked for beside it and in the system folder only.
     std::wstring path = WindowsFolderLibrary();
     if (path.empty()) return nullptr;
@@ -71,14 +87,14 @@ HMODULE LoadMatcherLibrary(LoadLibraryExWFunction load) {
   }
 
   // A loader that predates the search flags (Vista, or 7 without its update for them): the
-  // same folders in the same order, each by full path. The library's imports are then looked for
-  // beside it first.
+  // same folders in the same order, each by full path, up to the first that holds the library.
+  // The library's imports are then looked for beside it first.
   const std::wstring candidates[] = {LibraryIn(ProgramFolder()),
                                      LibraryIn(NamedFolder(GetSystemDirectoryW)),
                                      WindowsFolderLibrary()};
   for (const std::wstring& path : candidates) {
-    if (path.empty()) continue;
-    if (HMODULE module = load(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH)) return module;
+    if (path.empty() || Absent(path)) continue;
+    return load(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   }
   return nullptr;
 }

@@ -10,5 +10,6 @@
 // The loader's LoadLibraryExW, or a test's stand-in for it.
 using LoadLibraryExWFunction = HMODULE(WINAPI*)(LPCWSTR name, HANDLE file, DWORD flags);
 
-// Loads Bregexp.dll from the first of those folders that has one, or returns null.
+// Loads Bregexp.dll from the first of those folders that holds one. Null when none does, and
+// when the one there does not load: a later folder's copy never stands in for it.
 HMODULE LoadMatcherLibrary(LoadLibraryExWFunction load = LoadLibraryExW);

@@ -11,6 +11,7 @@
 #include "extraction_texts.h"
 #include "library_search.h"
 #include "resource.h"
+#include "warning_caption.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include "main_dialog.h"
 
 #include "texts.h"
+#include "warning_caption.h"
 
 HINSTANCE g_hInstance = nullptr;  // set below, never cleared
 HWND g_hMainDialog = nullptr;     // set below once the dialog exists; cleared by OnClose
@@ -18,7 +19,7 @@ int RunApplication(HINSTANCE instance, int showCommand) {
   g_hMainDialog = CreateDialogParamA(g_hInstance, "IDD_DLG", nullptr, MainDialogProc, 0);
   if (!g_hMainDialog) {
     // Without a window nothing would ever post the quit message: the loop would wait for ever.
-    MessageBoxA(nullptr, kBoxNoDialog, kCaptionWarning, MB_OK);
+    MessageBoxA(nullptr, kBoxNoDialog, kWarningCaption, MB_OK);
     return kNoDialogExitCode;
   }
   ShowWindow(g_hMainDialog, showCommand);

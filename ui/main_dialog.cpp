@@ -18,6 +18,7 @@
 #include "prototype_extraction.h"
 #include "resource.h"
 #include "texts.h"
+#include "warning_caption.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ void SetPanel(HWND dialog, const char* text) { SetDlgItemTextA(dialog, IDC_MESSA
 
 // Called from a command's handler of std::bad_alloc, after its own blocks are gone.
 void ReportOutOfMemory(HWND dialog) {
-  MessageBoxA(nullptr, kOutOfMemory, kCaptionWarning, MB_OK);
+  MessageBoxA(nullptr, kOutOfMemory, kWarningCaption, MB_OK);
   SetPanel(dialog, kOutOfMemory);
 }
 

@@ -71,6 +71,3 @@ inline constexpr char kOutOfMemory[] =
 inline constexpr char kBoxNoDialog[] =
     "\x83_\x83" "C\x83" "A\x83\x8d\x83O\x82\xf0\x8d\xec\x90\xac\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82"
     "\xf1\x82\xc5\x82\xb5\x82\xbd\x81" "B";
-
-// Caption of every box: "Warning". (4 bytes)
-inline constexpr char kCaptionWarning[] = "\x8cx\x8d\x90";

@@ -20,6 +20,7 @@
 #include "clipboard_text.h"
 #include "import_hook.h"
 #include "message_box_watcher.h"
+#include "warning_caption.h"
 
 namespace {
 

@@ -254,6 +254,18 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"EmptyAtTheRegionStart", {1, 0, 0}, kOutside, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The other side of EndsPastTheText: a match may end at the region's very end, the NUL's place
+// behind the appended space.
+TEST_F(ExtractionLoop, AMatchEndingAtTheRegionsEndIsTaken) {
+  g_script = {{1, 0, 4}, {1, 0, 5}};
+  ExtractionResult result = Run("a(b)c(d)");
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.list, "extern a(b);\r\nextern c(d) ;\r\n");
+  ASSERT_EQ(g_calls.size(), 3u);
+  EXPECT_EQ(Offset(g_calls[2].region), 9);
+  EXPECT_EQ(Offset(g_calls[2].regionEnd), 9);
+}
+
 TEST_F(ExtractionLoop, MatchWithoutARecordIsAMatcherError) {
   g_script = {{1, 0, 4, nullptr, 0, false}};
   ExtractionResult result = Run("a(b)");

@@ -1,9 +1,10 @@
 // Where the tool finds Bregexp.dll (library_search.h): a stand-in library is put in one place at
 // a time (beside this program, in the system folder, in the Windows folder of the test's Wine
-// prefix, in the current directory, in a folder on PATH) and the search is run with the real
-// loader and with one that, like a loader from before the search flags, refuses them with
-// ERROR_INVALID_PARAMETER. Every place is cleaned before and after each test; the system's
-// folders are shared with other test programs, which a resource lock keeps away meanwhile.
+// prefix, in the current directory, in a folder on PATH), or a broken one in an earlier place
+// besides, and the search is run with the real loader and with one that, like a loader from
+// before the search flags, refuses them with ERROR_INVALID_PARAMETER. Every place is cleaned
+// before and after each test; the system's folders are shared with other test programs, which a
+// resource lock keeps away meanwhile.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -141,6 +142,19 @@ class LibrarySearch : public ::testing::Test {
         << Narrow(LibraryAt(place));
   }
 
+  // A file of the library's name that no loader takes: a text.
+  static void InstallBroken(Place place) {
+    if (place == Place::kNowhere) return;
+    HANDLE file = CreateFileW(LibraryAt(place).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << Narrow(LibraryAt(place));
+    const char text[] = "not a library\r\n";
+    DWORD written = 0;
+    WriteFile(file, text, sizeof text - 1, &written, nullptr);
+    CloseHandle(file);
+    ASSERT_EQ(written, sizeof text - 1);
+  }
+
   wchar_t previousDirectory_[MAX_PATH] = {};
   std::wstring previousPath_;
 };
@@ -148,8 +162,9 @@ class LibrarySearch : public ::testing::Test {
 struct SearchCase {
   const char* name;
   Loader loader;
-  Place place;
+  Place place;                    // of the stand-in library
   bool found;
+  Place broken = Place::kNowhere;  // of a broken one, a place searched before the stand-in's
 };
 void PrintTo(const SearchCase& row, std::ostream* out) { *out << row.name; }
 
@@ -158,6 +173,7 @@ class SearchRow : public LibrarySearch, public ::testing::WithParamInterface<Sea
 TEST_P(SearchRow, FindsTheLibraryOnlyInItsOwnPlaces) {
   const SearchCase& row = GetParam();
   Install(row.place);
+  InstallBroken(row.broken);
   if (row.place == Place::kCurrentDirectory || row.place == Place::kFolderOnPath) {
     // Else the row would prove nothing: the usual search does look there.
     HMODULE usual = LoadLibraryW(L"Bregexp.dll");
@@ -178,7 +194,10 @@ TEST_P(SearchRow, FindsTheLibraryOnlyInItsOwnPlaces) {
   }
   if (module) FreeLibrary(module);
 
-  // First the loader's own safe search by name; after that, full paths only, in their order.
+  // First the loader's own safe search by name; after that, full paths only: with today's
+  // loader the Windows folder's, unless one of the loader's own folders holds a file of the
+  // library's name (loaded or not); with the old one the first of the three places that holds
+  // such a file.
   ASSERT_FALSE(g_calls.empty());
   EXPECT_EQ(g_calls[0].name, L"Bregexp.dll");
   EXPECT_EQ(g_calls[0].flags, static_cast<DWORD>(LOAD_LIBRARY_SEARCH_DEFAULT_DIRS));
@@ -187,17 +206,15 @@ TEST_P(SearchRow, FindsTheLibraryOnlyInItsOwnPlaces) {
     EXPECT_TRUE(IsFullPath(g_calls[i].name)) << "call " << i << ": " << Narrow(g_calls[i].name);
     tried.push_back(Lower(g_calls[i].name));
   }
+  const Place first = row.broken != Place::kNowhere ? row.broken
+                      : row.found                   ? row.place
+                                                    : Place::kNowhere;
+  const bool loadersOwn = first == Place::kBesideProgram || first == Place::kSystemFolder;
   std::vector<std::wstring> order;
   if (row.loader == Loader::kToday) {
-    order = {LibraryAt(Place::kWindowsFolder)};
-  } else {
-    order = {LibraryAt(Place::kBesideProgram), LibraryAt(Place::kSystemFolder),
-             LibraryAt(Place::kWindowsFolder)};
-  }
-  for (std::wstring& path : order) path = Lower(path);
-  if (row.found) {
-    auto at = std::find(order.begin(), order.end(), Lower(LibraryAt(row.place)));
-    order.erase(at == order.end() ? order.begin() : at + 1, order.end());
+    if (!loadersOwn) order = {Lower(LibraryAt(Place::kWindowsFolder))};
+  } else if (loadersOwn || first == Place::kWindowsFolder) {
+    order = {Lower(LibraryAt(first))};
   }
   EXPECT_EQ(tried, order);
 }
@@ -211,6 +228,11 @@ INSTANTIATE_TEST_SUITE_P(
         SearchCase{"InTheCurrentDirectory", Loader::kToday, Place::kCurrentDirectory, false},
         SearchCase{"InAFolderOnPath", Loader::kToday, Place::kFolderOnPath, false},
         SearchCase{"Nowhere", Loader::kToday, Place::kNowhere, false},
+        // The one the user put first in the search is the one used, or none is.
+        SearchCase{"BrokenBesideTheProgramGoodInTheWindowsFolder", Loader::kToday,
+                   Place::kWindowsFolder, false, Place::kBesideProgram},
+        SearchCase{"BrokenInTheSystemFolderGoodInTheWindowsFolder", Loader::kToday,
+                   Place::kWindowsFolder, false, Place::kSystemFolder},
         SearchCase{"OldLoaderBesideTheProgram", Loader::kBeforeSearchFlags,
                    Place::kBesideProgram, true},
         SearchCase{"OldLoaderInTheSystemFolder", Loader::kBeforeSearchFlags,
@@ -221,7 +243,10 @@ INSTANTIATE_TEST_SUITE_P(
                    Place::kCurrentDirectory, false},
         SearchCase{"OldLoaderInAFolderOnPath", Loader::kBeforeSearchFlags, Place::kFolderOnPath,
                    false},
-        SearchCase{"OldLoaderNowhere", Loader::kBeforeSearchFlags, Place::kNowhere, false}),
+        SearchCase{"OldLoaderNowhere", Loader::kBeforeSearchFlags, Place::kNowhere, false},
+        SearchCase{"OldLoaderBrokenBesideTheProgramGoodInTheWindowsFolder",
+                   Loader::kBeforeSearchFlags, Place::kWindowsFolder, false,
+                   Place::kBesideProgram}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The same through the tool's run: what the user sees is a run, or the load box.
@@ -229,6 +254,7 @@ struct RunCase {
   const char* name;
   Place place;
   bool found;
+  Place broken = Place::kNowhere;
 };
 void PrintTo(const RunCase& row, std::ostream* out) { *out << row.name; }
 
@@ -243,6 +269,7 @@ TEST_P(ToolRun, UsesTheLibraryOrShowsTheLoadBox) {
   ASSERT_NE(state, nullptr);
   std::memset(state, 0, sizeof *state);
   Install(row.place);
+  InstallBroken(row.broken);
 
   std::vector<ObservedBox> boxes;
   int result;
@@ -270,7 +297,9 @@ TEST_P(ToolRun, UsesTheLibraryOrShowsTheLoadBox) {
 INSTANTIATE_TEST_SUITE_P(
     Rows, ToolRun,
     ::testing::Values(RunCase{"InTheWindowsFolder", Place::kWindowsFolder, true},
-                      RunCase{"InAFolderOnPath", Place::kFolderOnPath, false}),
+                      RunCase{"InAFolderOnPath", Place::kFolderOnPath, false},
+                      RunCase{"BrokenBesideTheProgramGoodInTheWindowsFolder",
+                              Place::kWindowsFolder, false, Place::kBesideProgram}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

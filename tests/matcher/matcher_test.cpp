@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,15 +27,19 @@ std::ostream& operator<<(std::ostream& out, const Case& c) {
   return out << "pattern «" << c.pattern << "» subject «" << c.subject << "» expected «" << c.expected << "»";
 }
 
-// Runs one search and describes its result in the notation of the tables.
+// Runs one search and describes its result in the notation of the tables. The subject stands in
+// a heap block of exactly its size, with no NUL behind it: a search that reads one byte past the
+// subject's end (a lead byte's unit taken at the end) reads outside the block, which
+// AddressSanitizer reports.
 std::string Describe(const char* patternText, const std::string& subject) {
   std::vector<char> pattern(patternText, patternText + std::strlen(patternText) + 1);
-  std::vector<char> text(subject.begin(), subject.end());
-  text.push_back('\0');
+  std::unique_ptr<char[]> block(new char[subject.size()]);
+  std::memcpy(block.get(), subject.data(), subject.size());
+  char* const text = block.get();
   char message[BREGEXP_MESSAGE_SIZE + 8];
   std::memset(message, 'Z', sizeof message);
   BREGEXP* record = nullptr;
-  int found = BMatch(pattern.data(), text.data(), text.data() + subject.size(), &record, message);
+  int found = BMatch(pattern.data(), text, text + subject.size(), &record, message);
   std::string out;
   if (found < 0) {
     out = "error: " + std::string(message);
@@ -47,7 +52,7 @@ std::string Describe(const char* patternText, const std::string& subject) {
         out += '?';
         continue;
       }
-      out += std::to_string(record->startp[i] - text.data()) + "-" + std::to_string(record->endp[i] - text.data());
+      out += std::to_string(record->startp[i] - text) + "-" + std::to_string(record->endp[i] - text);
     }
   }
   for (size_t i = BREGEXP_MESSAGE_SIZE; i < sizeof message; ++i)
@@ -296,6 +301,7 @@ INSTANTIATE_TEST_SUITE_P(Table, Cp932, testing::Values(
     Case{"m{\x95\x5C}", "\x95\x5C", "0-2"},                  // 0x5C in the pattern escapes nothing
     Case{"/\x95\x5C/", "\x95\x5C", "0-2"},
     Case{"/\x81/", "a\x81", "1-2"},                          // a lead byte at the end is one byte
+    Case{"/b/", "a\x81", "-"},                               // and is passed over as one
     Case{"/\x81/", "\x81\x0A", "0-1"},                       // and so before a byte that cannot trail
     Case{"/[^{}]*[)]/", "(\x81\x7D)", "0-4"},                // ± (0x81 0x7D) is no brace
     Case{"/\\x7B/", "\x83\x7B", "-"},
@@ -550,12 +556,17 @@ TEST(BadArguments, GiveErrorsWithMessages) {
   BRegfree(record);
 }
 
+// Long patterns, short messages: each whole. A message longer than the buffer (one that shows
+// a long quantifier as written) is cut to the buffer's size, its NUL included.
 TEST(BadInput, LongMessagesAreCut) {
   std::string pattern = "/(?" + std::string(200, 'i') + "q)/";
-  EXPECT_EQ(Describe(pattern.c_str(), "a").substr(0, 7), "error: ");
+  EXPECT_EQ(Describe(pattern.c_str(), "a"), "error: inline flag q is not supported (only i m s x)");
   std::string unknown = "/a/" + std::string(300, 'q');
-  std::string got = Describe(unknown.c_str(), "a");
-  EXPECT_LE(got.size(), 7u + BREGEXP_MESSAGE_SIZE - 1);
+  EXPECT_EQ(Describe(unknown.c_str(), "a"), "error: unknown flag q (only i m s x)");
+  std::string count = std::string(100, '0') + "1";
+  std::string message = "possessive quantifiers ({" + count + "}+) are not supported";
+  EXPECT_EQ(Describe(("/a{" + count + "}+/").c_str(), "a"),
+            "error: " + message.substr(0, BREGEXP_MESSAGE_SIZE - 1));
 }
 
 TEST(BadInput, DeepNestingIsRefused) {
@@ -592,8 +603,18 @@ TEST(Budget, ExhaustedSearchesReportTooComplex) {
   EXPECT_EQ(Describe("/(a*)*b/", std::string(40, 'a')), "error: pattern too complex");
 
   struct Row { const char* pattern; std::string subject; uint64_t steps; size_t entries; };
-  for (const Row& row : {Row{"/(?:a|aa)*c/", std::string(40, 'a'), 100000, size_t(4) << 20},
-                         Row{"/(?:(a)|b)*c/", std::string(10000, 'a') + "c", 0, 1000}}) {
+  const size_t kEntries = size_t(4) << 20;
+  const std::string kLeadRun = std::string(size_t(1) << 20, '\x81') + "A";
+  for (const Row& row : {Row{"/(?:a|aa)*c/", std::string(40, 'a'), 100000, kEntries},
+                         Row{"/(?:(a)|b)*c/", std::string(10000, 'a') + "c", 0, 1000},
+                         // Searches that never backtrack, on a long subject, each ended by the
+                         // one charge it needs: a walk back through a run of lead bytes to tell
+                         // which unit ends before "A" ...
+                         Row{"/A\\b/", kLeadRun, 1000, kEntries},
+                         // ... a repeat's minimum that its units run out before ...
+                         Row{"/^(?:a{50000}|a)/", std::string(40000, 'a'), 1000, kEntries},
+                         // ... and the minimum a lazy repeat takes at once.
+                         Row{"/^a{50000,}?/", std::string(60000, 'a'), 1000, kEntries}}) {
     matcher::Regexp parsed;
     std::string error;
     ASSERT_TRUE(matcher::Parse(row.pattern, parsed, error)) << error;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -61,19 +62,22 @@ std::string ExpectedBefore(const ClassRow& row, const std::string& s, char x) {
 
 // The match as "start-end", "-" for none. With kept, the record is kept there from call to call,
 // so a pattern is compiled once for many subjects; the caller frees it.
+//
+// The subject stands in a heap block of exactly its size, with no NUL behind it: a scan that
+// reads one byte past the subject's end reads outside the block, which AddressSanitizer reports.
 std::string Found(const std::string& pattern, const std::string& subject, BREGEXP** kept = nullptr) {
   std::vector<char> p(pattern.begin(), pattern.end());
   p.push_back('\0');
-  std::vector<char> text(subject.begin(), subject.end());
-  text.push_back('\0');
+  std::unique_ptr<char[]> text(new char[subject.size()]);
+  std::memcpy(text.get(), subject.data(), subject.size());
   char message[BREGEXP_MESSAGE_SIZE];
   BREGEXP* own = nullptr;
   BREGEXP** record = kept ? kept : &own;
-  int found = BMatch(p.data(), text.data(), text.data() + subject.size(), record, message);
+  int found = BMatch(p.data(), text.get(), text.get() + subject.size(), record, message);
   std::string out = found < 0   ? std::string("error: ") + message
                     : found == 0 ? "-"
-                                 : std::to_string((*record)->startp[0] - text.data()) + "-" +
-                                       std::to_string((*record)->endp[0] - text.data());
+                                 : std::to_string((*record)->startp[0] - text.get()) + "-" +
+                                       std::to_string((*record)->endp[0] - text.get());
   BRegfree(own);
   return out;
 }

@@ -2,17 +2,21 @@
 """Looks inside the release zip that scripts/package made, as a careful user or packager would:
 
 - SHA256SUMS names the zip with its true digest;
-- the zip holds exactly quelvane-<version>/ with the five files, in their fixed order, all with
+- the zip holds exactly quelvane-<version>/ with the six files, in their fixed order, all with
   the same date and fixed permissions;
 - readme.txt is CP932 with CR LF line ends only, names every file of the zip and the version,
   and has an entry for the version in its history;
 - the dialog's caption names the same version;
 - LICENSE.txt is LICENSE with CR LF, in the name of the dialog's author line;
+- THIRD-PARTY-NOTICES.txt is the source tree's with CR LF, and holds the notice of every
+  third-party component that the link maps of the binaries (build-dir/link-maps/) show linked in,
+  and the reason why GCC's runtime needs none (third_party.py);
 - the binaries are 32-bit PE files without a time stamp, a symbol table or debug sections, and
   hold neither the source folder's path nor the build folder's;
 - scripts/package run again on the same commit gives the same zip, byte for byte.
 
 Usage: check_package.py --out DIR --again DIR --version VERSION --source-dir DIR --build-dir DIR
+                        --objdump OBJDUMP
 """
 import argparse
 import hashlib
@@ -23,8 +27,10 @@ import subprocess
 import sys
 import zipfile
 
+import third_party
+
 BINARIES = ["quelvane.exe", "Bregexp.dll", "quelvane-cli.exe"]
-FILES = BINARIES + ["readme.txt", "LICENSE.txt"]
+FILES = BINARIES + ["readme.txt", "LICENSE.txt", "THIRD-PARTY-NOTICES.txt"]
 
 failures = []
 
@@ -107,6 +113,25 @@ def check_license(data, source_dir):
               f"LICENSE.txt is not in the name of the author line, {holder}")
 
 
+def check_notices(data, source_dir, build_dir, objdump):
+    check_crlf("THIRD-PARTY-NOTICES.txt", data)
+    with open(os.path.join(source_dir, "THIRD-PARTY-NOTICES.txt"), "rb") as source:
+        original = source.read()
+    check(data == original.replace(b"\n", b"\r\n"),
+          "THIRD-PARTY-NOTICES.txt is not the source tree's with CR LF")
+    survey = third_party.Survey(objdump, [source_dir, build_dir])
+    for name in BINARIES:
+        map_path = os.path.join(build_dir, "link-maps", name + ".map")
+        if not check(os.path.exists(map_path), f"{name}: no link map at {map_path}"):
+            continue
+        survey.add(name, map_path)
+        # Every binary holds the runtime's startup code at least: none found means the map was
+        # not read, not that the binary is free of third-party code.
+        check(survey.held[name] > 0, f"{name}: its link map names no third-party code")
+    for message in survey.check(data.decode("ascii", errors="replace")):
+        check(False, "THIRD-PARTY-NOTICES.txt: " + message)
+
+
 def check_binary(name, data, paths):
     check(data[:2] == b"MZ", f"{name}: not a PE file")
     header = struct.unpack_from("<I", data, 0x3C)[0]
@@ -126,7 +151,7 @@ def check_binary(name, data, paths):
 
 def main():
     parser = argparse.ArgumentParser()
-    for option in ("--out", "--again", "--version", "--source-dir", "--build-dir"):
+    for option in ("--out", "--again", "--version", "--source-dir", "--build-dir", "--objdump"):
         parser.add_argument(option, required=True)
     options = parser.parse_args()
     zip_name = f"quelvane-{options.version}-win32.zip"
@@ -143,6 +168,9 @@ def main():
         check_readme(contents["readme.txt"], options.version)
     if "LICENSE.txt" in contents:
         check_license(contents["LICENSE.txt"], options.source_dir)
+    if "THIRD-PARTY-NOTICES.txt" in contents:
+        check_notices(contents["THIRD-PARTY-NOTICES.txt"], options.source_dir, options.build_dir,
+                      options.objdump)
     for name in BINARIES:
         if name in contents:
             check_binary(name, contents[name], paths)

@@ -15,6 +15,7 @@
 #include "message_box_watcher.h"
 #include "resource.h"
 #include "texts.h"
+#include "warning_caption.h"
 
 namespace {
 
@@ -49,14 +50,13 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{"MatcherError", kPanelMatcherError, expected::kMatcherError, 63},
                       TextCase{"OutOfMemory", kOutOfMemory, expected::kOutOfMemory, 42},
                       TextCase{"NoDialog", kBoxNoDialog, expected::kNoDialog, 34},
-                      TextCase{"Warning", kCaptionWarning, expected::kWarning, 4}),
+                      TextCase{"Warning", kWarningCaption, expected::kWarning, 4}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The boxes of the extraction run.
 INSTANTIATE_TEST_SUITE_P(
     Extraction, TextTest,
     ::testing::Values(
-        TextCase{"Warning", kWarningCaption, expected::kWarning, 4},
         TextCase{"LibraryLoadFailed", kLibraryLoadFailedText, expected::kLoadFailedBox, 31},
         TextCase{"FunctionLoadFailed", kFunctionLoadFailedText, expected::kFunctionLoadFailedBox,
                  24},
@@ -156,8 +156,18 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DialogInit, SetsIconsGreetingAndLiftsTheEditLimit) {
   DialogUnderTest dialog;
   ASSERT_NE(dialog.get(), nullptr);
-  EXPECT_NE(SendMessageA(dialog.get(), WM_GETICON, ICON_BIG, 0), 0);
-  EXPECT_NE(SendMessageA(dialog.get(), WM_GETICON, ICON_SMALL, 0), 0);
+  // LoadIcon hands out one shared handle for each icon resource: the handles tell which icon the
+  // dialog was given.
+  HINSTANCE self = GetModuleHandleA(nullptr);
+  const HICON large = LoadIconA(self, MAKEINTRESOURCEA(IDI_APP_LARGE));
+  const HICON small = LoadIconA(self, MAKEINTRESOURCEA(IDI_APP_SMALL));
+  ASSERT_NE(large, nullptr);
+  ASSERT_NE(small, nullptr);
+  ASSERT_NE(large, small);
+  EXPECT_EQ(SendMessageA(dialog.get(), WM_GETICON, ICON_BIG, 0),
+            reinterpret_cast<LRESULT>(large));
+  EXPECT_EQ(SendMessageA(dialog.get(), WM_GETICON, ICON_SMALL, 0),
+            reinterpret_cast<LRESULT>(small));
   EXPECT_EQ(dialog.Panel(), kPanelGreeting);
   EXPECT_EQ(dialog.Output(), "");
   // A generated list longer than the default limit, then the user types one more character.
