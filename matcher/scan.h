@@ -205,6 +205,89 @@ QUELVANE_INLINE const Byte* LastByte(const Byte* lo, const Byte* p, Byte b) {
   return p;
 }
 
+// The index of x's lowest set bit (x not 0). __builtin_ctzll is a library call in 32-bit code.
+QUELVANE_INLINE int LowestBit(uint64_t x) {
+  uint32_t low = uint32_t(x);
+  return low ? __builtin_ctz(low) : 32 + __builtin_ctz(uint32_t(x >> 32));
+}
+
+// The steps of the eight bytes from p, the first in the low byte.
+QUELVANE_INLINE uint64_t StepWord(const uint8_t* step, const Byte* p) {
+  uint32_t low = uint32_t(step[p[0]]) | uint32_t(step[p[1]]) << 8 | uint32_t(step[p[2]]) << 16 |
+                 uint32_t(step[p[3]]) << 24;
+  uint32_t high = uint32_t(step[p[4]]) | uint32_t(step[p[5]]) << 8 | uint32_t(step[p[6]]) << 16 |
+                  uint32_t(step[p[7]]) << 24;
+  return uint64_t(high) << 32 | low;
+}
+
+// Passes the bytes from p that are units of cls on their own (step 1), by blocks; with few
+// stop bytes, up to the first byte that is not such a unit.
+QUELVANE_INLINE const Byte* SkipPlain(const CharClass& cls, const Byte* p, const Byte* limit) {
+#if defined(QUELVANE_SSE2_CODE)
+  if (cls.asciiStopCount >= 0 && g_useSse2) return SkipAsciiSse2(cls, p, limit);
+#endif
+  const uint8_t* step = cls.step;
+  while (limit - p >= 8 && (step[p[0]] & step[p[1]] & step[p[2]] & step[p[3]] & step[p[4]] & step[p[5]] &
+                            step[p[6]] & step[p[7]]) == 1)
+    p += 8;
+  return p;
+}
+
+// The end of the run of units of cls from p, a unit boundary, before limit: one table look-up per
+// single byte. As limit is a unit boundary too, a two-byte unit that starts before it ends before
+// it, so its trail byte is looked for before limit alone.
+QUELVANE_INLINE const Byte* PassClass(const CharClass& cls, const Byte* p, const Byte* limit) {
+#if defined(QUELVANE_SSE2_CODE)
+  if (cls.passesUnits && g_useSse2) {
+    bool stopped = false;
+    p = PassUnitsSse2(cls, p, limit, stopped);
+    if (stopped) return p;
+  }
+#endif
+  const uint8_t* step = cls.step;
+  bool allPairs = cls.allPairs;
+  for (;;) {
+    // Single-byte units eight at a time: their steps as one word, whose first byte other
+    // than 1 is where the run ends, so that a run ends on one branch wherever it ends (a
+    // short one mostly in its first word). Sixteen at a time first, by compares where the
+    // class has few ASCII stop bytes, by look-ups where it has more and SSSE3 is there.
+    unsigned kind;  // the step of the byte at p, taken from the word rather than read again
+#if defined(QUELVANE_SSE2_CODE)
+    if (cls.asciiStopCount < 0 && g_useSsse3) {
+      // Where the blocks stop short of the limit, the byte they stop at is the run's end
+      // unless it is a single byte above 0x7F of the class, which the words pass.
+      p = SkipAsciiSsse3(cls, p, limit);
+      if (limit - p >= 16 && (kind = step[*p]) != 1) goto decided;
+    }
+#endif
+    if (cls.asciiStopCount >= 0) p = SkipPlain(cls, p, limit);
+    for (;; p += 8) {
+      if (limit - p < 8) {
+        while (p < limit && step[*p] == 1) ++p;
+        if (p >= limit) return p;
+        kind = step[*p];
+        break;
+      }
+      if (uint64_t others = StepWord(step, p) ^ 0x0101010101010101u) {
+        int shift = LowestBit(others) & ~7;
+        p += shift >> 3;
+        kind = (unsigned(others >> shift) & 0xFFu) ^ 1u;
+        break;
+      }
+    }
+  decided:
+    if (kind == 0) return p;
+    // A lead byte: a two-byte unit, or a single byte if no trail byte follows.
+    if (p + 1 < limit && IsTrailByte(p[1])) {
+      if (!allPairs && !cls.MatchesPair((unsigned(*p) << 8) | p[1])) return p;
+      p += 2;
+    } else {
+      if (!cls.single[*p]) return p;
+      ++p;
+    }
+  }
+}
+
 // Whether a match may start at s, by the first bytes and the bytes of Program::prefix.
 inline bool PrefixFits(const Program& program, const Byte* s, const Byte* end) {
   if (s >= end) return program.prefix.empty() && !program.hasFirstBytes;
