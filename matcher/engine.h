@@ -9,6 +9,7 @@
 #ifndef QUELVANE_MATCHER_ENGINE_H
 #define QUELVANE_MATCHER_ENGINE_H
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -269,18 +270,24 @@ struct Scratch {
 SearchResult Search(const Program& program, const char* begin, const char* end,
                     std::vector<ptrdiff_t>& spans, Scratch& scratch, const Budget& budget = Budget());
 
-// Searches pass long runs of bytes with SSE2 block scans where the processor has SSE2 (asked
-// once, when the library is loaded) and with plain ones elsewhere, and runs of a class with many
-// ASCII stop bytes, and line starts, with SSSE3 scans where it has that too; all give the same
-// answers.
-bool ProcessorHasSse2();
-bool ProcessorHasSsse3();  // SSSE3, and so SSE2 too
+// The block scans of searches (scan.h): the plain loops, which any processor runs, the SSE2 ones,
+// or those and the SSSE3 ones. All give the same answers.
+enum class ScanLevel : uint8_t { kPlain, kSse2, kSsse3 };
+#if defined(__i386__) || defined(__x86_64__)
+#define QUELVANE_SSE2_CODE 1  // the vector scans are compiled in, to be chosen at run time
+// The scans that searches take: set as the library is loaded to what the processor runs, and
+// lowered by LimitScans (scan.cpp). Atomic only so that each scan reads it afresh: the
+// compiler would otherwise hold it through the machine's loop, in a register that loop has to
+// spill, a few instructions at every repeat.
+extern std::atomic<ScanLevel> g_scanLevel;
+inline ScanLevel CurrentScanLevel() { return g_scanLevel.load(std::memory_order_relaxed); }
+#else
+constexpr ScanLevel CurrentScanLevel() { return ScanLevel::kPlain; }  // no vector code to choose from
+#endif
 // For tests: the most the later searches' scans may take, as on a processor with no SSE2
 // (kPlain), with SSE2 but no SSSE3 (kSse2), or what the processor allows (kAll).
 enum class ScanSet { kPlain, kSse2, kAll };
 void LimitScans(ScanSet most);
-// Whether the SSE2 scans are taken now.
-bool ScansUseSse2();
 
 }  // namespace matcher
 

@@ -514,17 +514,6 @@ fail:
 
 }  // namespace
 
-void LimitScans(ScanSet most) {
-#if defined(QUELVANE_SSE2_CODE)
-  g_useSse2 = most != ScanSet::kPlain && ProcessorHasSse2();
-  g_useSsse3 = most == ScanSet::kAll && ProcessorHasSsse3();
-#else
-  (void)most;
-#endif
-}
-
-bool ScansUseSse2() { return g_useSse2; }
-
 SearchResult Search(const Program& program, const char* beginText, const char* endText,
                     std::vector<ptrdiff_t>& spans, Scratch& scratch, const Budget& budget) {
   const Byte* begin = reinterpret_cast<const Byte*>(beginText);
@@ -560,9 +549,7 @@ SearchResult Search(const Program& program, const char* beginText, const char* e
       return finish(machine.Run(begin));
     }
     for (const Byte* p = begin;;) {
-      const Byte* s = g_useSsse3 && program.prefixLength >= 2 ? NextLineStartSsse3(program, p, end)
-                      : g_useSse2                               ? NextLineStartSse2(program, p, end)
-                                                                : NextLineStart(program, p, end);
+      const Byte* s = NextLineStart(program, p, end);
       if (!s) return SearchResult::kNoMatch;
       if (const Byte* skip = skipTo(s)) {
         p = skip - 1;  // on from the byte before the stretch's end, a line feed or not

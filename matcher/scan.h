@@ -11,19 +11,18 @@
 
 #include <cstring>
 
-#if defined(__i386__) || defined(__x86_64__)
+#include "engine.h"
+
+#if defined(QUELVANE_SSE2_CODE)
 #include <emmintrin.h>
 #include <tmmintrin.h>
 // Functions with SSE2 code are compiled for SSE2 whatever the rest is compiled for (the 32-bit
-// library for any i686), and are called only when g_useSse2 says the processor has it. Their
-// names end in Sse2: the library's build checks that no other function holds an SSE2 instruction.
-// The same for the scans with SSSE3 code, g_useSsse3 and names that end in Ssse3.
-#define QUELVANE_SSE2_CODE 1
+// library for any i686), and are called only where the scan level says the processor has it.
+// Their names end in Sse2: the library's build checks that no other function holds an SSE2
+// instruction. The same for the scans with SSSE3 code, and names that end in Ssse3.
 #define QUELVANE_SSE2 __attribute__((target("sse2")))
 #define QUELVANE_SSSE3 __attribute__((target("ssse3")))
 #endif
-
-#include "engine.h"
 
 namespace matcher {
 namespace {
@@ -31,11 +30,6 @@ namespace {
 using Byte = unsigned char;
 
 #if defined(QUELVANE_SSE2_CODE)
-// Whether searches take the SSE2 scans, and the SSSE3 ones: set as the library is loaded, and by
-// the switches for tests.
-bool g_useSse2 = ProcessorHasSse2();
-bool g_useSsse3 = ProcessorHasSsse3();
-
 // The bytes of a block that are one of the class's few ASCII stop bytes, as a vector of 0xFF
 // and 0 bytes. Unused stop slots repeat a used one (or hold 0x80).
 QUELVANE_SSE2 inline __m128i StopBytesSse2(const CharClass& cls, __m128i block) {
@@ -173,9 +167,6 @@ QUELVANE_SSE2 const Byte* LastByteSse2(const Byte* lo, const Byte* p, Byte b) {
     if (p == lo) return nullptr;
   }
 }
-#else
-constexpr bool g_useSse2 = false;
-constexpr bool g_useSsse3 = false;
 #endif
 
 // The scan of a class repeat is the innermost loop of most searches; inlined, its set-up folds
@@ -194,7 +185,7 @@ QUELVANE_INLINE const Byte* LastByte(const Byte* lo, const Byte* p, Byte b) {
     if (p == near) {
       if (p == lo) return nullptr;
 #if defined(QUELVANE_SSE2_CODE)
-      if (g_useSse2) return LastByteSse2(lo, p - 1, b);
+      if (CurrentScanLevel() >= ScanLevel::kSse2) return LastByteSse2(lo, p - 1, b);
 #endif
       while (*--p != b)
         if (p == lo) return nullptr;
@@ -224,7 +215,7 @@ QUELVANE_INLINE uint64_t StepWord(const uint8_t* step, const Byte* p) {
 // stop bytes, up to the first byte that is not such a unit.
 QUELVANE_INLINE const Byte* SkipPlain(const CharClass& cls, const Byte* p, const Byte* limit) {
 #if defined(QUELVANE_SSE2_CODE)
-  if (cls.asciiStopCount >= 0 && g_useSse2) return SkipAsciiSse2(cls, p, limit);
+  if (cls.asciiStopCount >= 0 && CurrentScanLevel() >= ScanLevel::kSse2) return SkipAsciiSse2(cls, p, limit);
 #endif
   const uint8_t* step = cls.step;
   while (limit - p >= 8 && (step[p[0]] & step[p[1]] & step[p[2]] & step[p[3]] & step[p[4]] & step[p[5]] &
@@ -238,7 +229,7 @@ QUELVANE_INLINE const Byte* SkipPlain(const CharClass& cls, const Byte* p, const
 // it, so its trail byte is looked for before limit alone.
 QUELVANE_INLINE const Byte* PassClass(const CharClass& cls, const Byte* p, const Byte* limit) {
 #if defined(QUELVANE_SSE2_CODE)
-  if (cls.passesUnits && g_useSse2) {
+  if (cls.passesUnits && CurrentScanLevel() >= ScanLevel::kSse2) {
     bool stopped = false;
     p = PassUnitsSse2(cls, p, limit, stopped);
     if (stopped) return p;
@@ -253,7 +244,7 @@ QUELVANE_INLINE const Byte* PassClass(const CharClass& cls, const Byte* p, const
     // class has few ASCII stop bytes, by look-ups where it has more and SSSE3 is there.
     unsigned kind;  // the step of the byte at p, taken from the word rather than read again
 #if defined(QUELVANE_SSE2_CODE)
-    if (cls.asciiStopCount < 0 && g_useSsse3) {
+    if (cls.asciiStopCount < 0 && CurrentScanLevel() >= ScanLevel::kSsse3) {
       // Where the blocks stop short of the limit, the byte they stop at is the run's end
       // unless it is a single byte above 0x7F of the class, which the words pass.
       p = SkipAsciiSsse3(cls, p, limit);
@@ -305,7 +296,7 @@ inline bool PrefixFits(const Program& program, const Byte* s, const Byte* end) {
 
 // The first line start after a line feed at p or later, before end, where a match may start
 // by Program::prefix; null when there is none.
-const Byte* NextLineStart(const Program& program, const Byte* p, const Byte* end) {
+const Byte* NextLineStartPlain(const Program& program, const Byte* p, const Byte* end) {
   for (;;) {
     const Byte* lf = p < end ? static_cast<const Byte*>(std::memchr(p, '\n', size_t(end - p))) : nullptr;
     if (!lf || lf + 1 >= end) return nullptr;
@@ -330,7 +321,7 @@ QUELVANE_SSE2 const Byte* NextLineStartSse2(const Program& program, const Byte* 
       if (s < end && PrefixFits(program, s, end)) return s;
     }
   }
-  return NextLineStart(program, p, end);
+  return NextLineStartPlain(program, p, end);
 }
 
 // NextLineStartSse2 for a program with two bytes of Program::prefix or more: where a block holds
@@ -364,16 +355,24 @@ QUELVANE_SSSE3 const Byte* NextLineStartSsse3(const Program& program, const Byte
     }
   }
   if (carry && p < end && PrefixFits(program, p, end)) return p;
-  return NextLineStart(program, p, end);
-}
-#else
-const Byte* NextLineStartSse2(const Program& program, const Byte* p, const Byte* end) {
-  return NextLineStart(program, p, end);
-}
-const Byte* NextLineStartSsse3(const Program& program, const Byte* p, const Byte* end) {
-  return NextLineStart(program, p, end);
+  return NextLineStartPlain(program, p, end);
 }
 #endif
+
+// NextLineStartPlain by the scan the level allows: the SSSE3 one only for a program with two bytes
+// of Program::prefix or more.
+inline const Byte* NextLineStart(const Program& program, const Byte* p, const Byte* end) {
+#if defined(QUELVANE_SSE2_CODE)
+  switch (CurrentScanLevel()) {
+    case ScanLevel::kSsse3:
+      if (program.prefixLength >= 2) return NextLineStartSsse3(program, p, end);
+      [[fallthrough]];
+    case ScanLevel::kSse2: return NextLineStartSse2(program, p, end);
+    case ScanLevel::kPlain: break;
+  }
+#endif
+  return NextLineStartPlain(program, p, end);
+}
 
 }  // namespace
 }  // namespace matcher

@@ -1,0 +1,61 @@
+// The scans a search takes, chosen once: the plain loops, which any processor runs, the SSE2 block
+// scans, or those and the SSSE3 ones (scan.h).
+//
+// The 32-bit library is compiled for any i686, so it asks once, when it is loaded, what the
+// processor runs, and takes the vector scans only where the answer is yes. For SSE2 Windows is
+// asked rather than the processor itself, as Windows also knows whether it saves the SSE
+// registers across thread switches; SSSE3 uses the same registers, so with that answer yes the
+// processor's own word on SSSE3 is enough (Windows answers for SSSE3 only from Windows 10 on).
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+#if defined(__i386__) || defined(__x86_64__)
+#include <cpuid.h>
+#endif
+
+#include <algorithm>
+
+#include "engine.h"
+
+namespace matcher {
+
+#if defined(QUELVANE_SSE2_CODE)
+namespace {
+
+bool ProcessorHasSse2() {
+#if defined(__x86_64__)
+  return true;  // part of the 64-bit architecture itself
+#elif defined(_WIN32)
+  return IsProcessorFeaturePresent(PF_XMMI64_INSTRUCTIONS_AVAILABLE) != 0;
+#else
+  unsigned eax, ebx, ecx, edx;
+  return __get_cpuid(1, &eax, &ebx, &ecx, &edx) && (edx & bit_SSE2);
+#endif
+}
+
+ScanLevel ProcessorLevel() {
+  if (!ProcessorHasSse2()) return ScanLevel::kPlain;
+  unsigned eax, ebx, ecx, edx;
+  return __get_cpuid(1, &eax, &ebx, &ecx, &edx) && (ecx & bit_SSSE3) ? ScanLevel::kSsse3 : ScanLevel::kSse2;
+}
+
+// What the processor runs, asked once, as the library is loaded.
+const ScanLevel kProcessorLevel = ProcessorLevel();
+
+}  // namespace
+
+std::atomic<ScanLevel> g_scanLevel{kProcessorLevel};
+#endif
+
+void LimitScans(ScanSet most) {
+#if defined(QUELVANE_SSE2_CODE)
+  ScanLevel limit = most == ScanSet::kPlain  ? ScanLevel::kPlain
+                    : most == ScanSet::kSse2 ? ScanLevel::kSse2
+                                             : ScanLevel::kSsse3;
+  g_scanLevel.store(std::min(kProcessorLevel, limit), std::memory_order_relaxed);
+#else
+  (void)most;
+#endif
+}
+
+}  // namespace matcher
