@@ -5,8 +5,6 @@
 // (kLoopStart/kLoopTest/kLoopEnd) so that {n,m} never multiplies the program. Besides the
 // instructions, the compiler works out where a match can start (an anchor, the possible first
 // bytes) and, for each repeat of one unit, the bytes its continuation can start with.
-#include <cstring>
-
 #include "engine.h"
 
 namespace matcher {
@@ -278,23 +276,25 @@ bool Covers(const Program& program, const Inst& repeat, const Inst& item) {
   auto matchesByte = [&](const Inst& in, unsigned b) {
     switch (in.op) {
       case Op::kUnit: return (in.fold ? (b | 0x20) : b) == in.unit;
-      case Op::kClass: return program.classes[in.arg].MatchesByte(b);
+      case Op::kClass: return program.classes[in.arg].set.MatchesByte(b);
       case Op::kAny: return true;
       default: return b != '\n';
     }
   };
   auto allPairs = [&](const Inst& in) {
-    return in.op == Op::kAny || in.op == Op::kAnyNotLF ||
-           (in.op == Op::kClass && program.classes[in.arg].negated && program.classes[in.arg].pairs.empty());
+    if (in.op != Op::kClass) return in.op == Op::kAny || in.op == Op::kAnyNotLF;
+    const CharClass& cls = program.classes[in.arg].set;
+    return cls.negated && cls.pairs.empty();
   };
   for (unsigned b = 0; b < 256; ++b)
     if (matchesByte(item, b) && !matchesByte(repeat, b)) return false;
   if (item.op == Op::kUnit && item.unit > 0xFF) {
-    return repeat.op == Op::kClass ? program.classes[repeat.arg].MatchesPair(item.unit)
+    return repeat.op == Op::kClass ? program.classes[repeat.arg].set.MatchesPair(item.unit)
                                    : allPairs(repeat) || (repeat.op == Op::kUnit && repeat.unit == item.unit);
   }
   bool itemPairs = item.op == Op::kAny || item.op == Op::kAnyNotLF ||
-                   (item.op == Op::kClass && (program.classes[item.arg].negated || !program.classes[item.arg].pairs.empty()));
+                   (item.op == Op::kClass &&
+                    (program.classes[item.arg].set.negated || !program.classes[item.arg].set.pairs.empty()));
   return !itemPairs || allPairs(repeat);
 }
 
@@ -339,7 +339,7 @@ std::vector<int> Gates(const Program& program) {
 bool MatchesOnly(const Program& program, const Inst& in, unsigned b) {
   if (in.op == Op::kUnit) return in.unit == b && (!in.fold || (b | 0x20) == b);
   if (in.op != Op::kClass) return false;
-  const CharClass& cls = program.classes[size_t(in.arg)];
+  const CharClass& cls = program.classes[size_t(in.arg)].set;
   if (cls.negated || !cls.pairs.empty()) return false;
   for (unsigned other = 0; other < 256; ++other)
     if (cls.HasByte(other) != (other == b)) return false;
@@ -362,31 +362,12 @@ int ByteSet::Single() const {
 
 void Compile(const Regexp& regexp, Program& out) {
   out = Program();
-  out.classes = regexp.classes;
-  for (CharClass& cls : out.classes) {
+  for (const CharClass& cls : regexp.classes) {
     ByteSet starts;
     for (unsigned b = 0; b < 256; ++b)
       if (cls.MatchesByte(b) || ((cls.negated || !cls.pairs.empty()) && IsLeadByte(uint8_t(b)))) starts.Add(b);
     out.classStarts.push_back(starts);
-    for (unsigned b = 0; b < 256; ++b) {
-      cls.single[b] = cls.MatchesByte(b);
-      cls.step[b] = IsLeadByte(uint8_t(b)) ? 2 : cls.single[b] ? 1 : 0;
-    }
-    int stops = 0;
-    uint8_t stopBytes[4] = {};
-    for (unsigned b = 0; b < 0x80 && stops <= 4; ++b) {
-      if (cls.step[b] != 0) continue;
-      if (stops < 4) stopBytes[stops] = uint8_t(b);
-      ++stops;
-    }
-    cls.asciiStopCount = stops <= 4 ? stops : -1;
-    for (int i = stops; i < 4 && stops <= 4; ++i) stopBytes[i] = stops ? stopBytes[0] : 0x80;
-    for (int i = 0; i < 4; ++i) std::memset(cls.asciiStops[i], stopBytes[i], sizeof cls.asciiStops[i]);
-    for (unsigned b = 0; b < 0x80; ++b)
-      if (cls.step[b] == 1) cls.asciiRows[b & 15] |= uint8_t(1u << (b >> 4));
-    cls.allPairs = cls.negated && cls.pairs.empty();
-    cls.passesUnits = cls.allPairs && cls.asciiStopCount >= 0;
-    for (unsigned b = 0x80; b < 256; ++b) cls.passesUnits = cls.passesUnits && cls.single[b];
+    out.classes.push_back(ProgramClass{PrepareClassScan(cls), cls});
   }
   out.captures = regexp.captures;
   Compiler compiler(out);

@@ -58,24 +58,6 @@ struct CharClass {
   uint32_t bytes[8] = {};                                  // single-byte units in the set
   std::vector<std::pair<uint16_t, uint16_t>> pairs;        // two-byte ranges, inclusive, sorted and apart
   bool negated = false;                                    // matches the units NOT in the set
-  bool single[256] = {};                                   // MatchesByte, filled in by Compile
-  // For a scan, filled in by Compile: 0 the byte ends it, 1 it is a unit of the set, 2 it is a
-  // lead byte, whose unit depends on the next byte.
-  uint8_t step[256] = {};
-  // The ASCII bytes that end a scan, when there are at most four of them (count, else -1), so
-  // that blocks of plain ASCII can be passed sixteen at a time: each one sixteen times, to be
-  // compared with a block as it stands; filled in by Compile.
-  int asciiStopCount = -1;
-  uint8_t asciiStops[4][16] = {};
-  // Every two-byte unit is in the set (negated, no ranges); filled in by Compile.
-  bool allPairs = false;
-  // Every unit that starts with a byte above 0x7F is in the set, two-byte or not, and there are
-  // at most four ASCII stop bytes, so that a scan can pass whole blocks of units; filled in by
-  // Compile.
-  bool passesUnits = false;
-  // The ASCII bytes that are units of the set, by their low four bits: bit h of asciiRows[l]
-  // stands for the byte h * 16 + l; filled in by Compile.
-  uint8_t asciiRows[16] = {};
 
   void AddByte(unsigned b) { bytes[b >> 5] |= 1u << (b & 31); }
   bool HasByte(unsigned b) const { return (bytes[b >> 5] >> (b & 31)) & 1; }
@@ -84,6 +66,36 @@ struct CharClass {
   bool Matches(unsigned code, int length) const {
     return length == 1 ? MatchesByte(code) : MatchesPair(code);
   }
+};
+
+// What a search reads of a class besides the set itself: its single bytes as a table, and the
+// tables of its scans (scan.h). PrepareClassScan (scan.cpp) makes them as a program is compiled.
+struct ClassScan {
+  bool single[256] = {};                                   // MatchesByte
+  // 0 the byte ends a scan, 1 it is a unit of the set, 2 it is a lead byte, whose unit depends
+  // on the next byte.
+  uint8_t step[256] = {};
+  // The ASCII bytes that end a scan, when there are at most four of them (count, else -1), so
+  // that blocks of plain ASCII can be passed sixteen at a time: each one sixteen times, to be
+  // compared with a block as it stands.
+  int asciiStopCount = -1;
+  uint8_t asciiStops[4][16] = {};
+  // Every two-byte unit is in the set (negated, no ranges).
+  bool allPairs = false;
+  // Every unit that starts with a byte above 0x7F is in the set, two-byte or not, and there are
+  // at most four ASCII stop bytes, so that a scan can pass whole blocks of units.
+  bool passesUnits = false;
+  // The ASCII bytes that are units of the set, by their low four bits: bit h of asciiRows[l]
+  // stands for the byte h * 16 + l.
+  uint8_t asciiRows[16] = {};
+};
+ClassScan PrepareClassScan(const CharClass& cls);
+
+// A class as a program holds it. A search reads the tables at every scan and the set only for
+// two-byte units: the tables first, at the element's own address.
+struct ProgramClass {
+  ClassScan scan;
+  CharClass set;
 };
 
 // Zero-width assertions.
@@ -198,7 +210,7 @@ enum class Anchor : uint8_t {
 // A compiled pattern.
 struct Program {
   std::vector<Inst> insts;
-  std::vector<CharClass> classes;
+  std::vector<ProgramClass> classes;
   std::vector<ByteSet> followSets;  // for kRepeatUnit.follow
   std::vector<ByteSet> classStarts; // the first bytes of each class's units
   int captures = 0;                 // capturing groups, not counting the whole match

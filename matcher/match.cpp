@@ -113,7 +113,7 @@ class Machine {
       length = 1;
       switch (in.op) {
         case Op::kUnit: return (in.fold ? (b | 0x20u) : b) == in.unit;
-        case Op::kClass: return prog_.classes[in.arg].single[b];
+        case Op::kClass: return prog_.classes[in.arg].scan.single[b];
         case Op::kAny: return true;
         default: return b != '\n';
       }
@@ -122,7 +122,7 @@ class Machine {
     unsigned code = (unsigned(b) << 8) | p[1];
     switch (in.op) {
       case Op::kUnit: return !in.fold && code == in.unit;
-      case Op::kClass: return prog_.classes[in.arg].MatchesPair(code);
+      case Op::kClass: return prog_.classes[in.arg].set.MatchesPair(code);
       default: return true;
     }
   }
@@ -132,16 +132,16 @@ class Machine {
   // nothing asks for it).
   QUELVANE_INLINE const Byte* Scan(const Inst& in, const Byte* p, long max, const Byte* stop, long& count) const {
     if (in.op == Op::kClass) {
-      const CharClass& cls = prog_.classes[in.arg];
+      const ProgramClass& cls = prog_.classes[in.arg];
       const Byte* limit = stop ? stop : end_;
       if (max < 0) return PassClass(cls, p, limit);  // the common case: no count to keep
       while (count != max && p < limit) {
         Byte b = *p;
         if (IsLeadByte(b) && p + 1 < end_ && IsTrailByte(p[1])) {
-          if (!cls.MatchesPair((unsigned(b) << 8) | p[1])) break;
+          if (!cls.set.MatchesPair((unsigned(b) << 8) | p[1])) break;
           p += 2;
         } else {
-          if (!cls.single[b]) break;
+          if (!cls.scan.single[b]) break;
           ++p;
         }
         ++count;

@@ -1,5 +1,6 @@
-// The scans a search takes, chosen once: the plain loops, which any processor runs, the SSE2 block
-// scans, or those and the SSSE3 ones (scan.h).
+// What the block scans of scan.h take: the level, chosen once, of the plain loops, which any
+// processor runs, the SSE2 scans, or those and the SSSE3 ones; and each class's tables, made as a
+// program is compiled.
 //
 // The 32-bit library is compiled for any i686, so it asks once, when it is loaded, what the
 // processor runs, and takes the vector scans only where the answer is yes. For SSE2 Windows is
@@ -14,6 +15,7 @@
 #endif
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine.h"
 
@@ -56,6 +58,30 @@ void LimitScans(ScanSet most) {
 #else
   (void)most;
 #endif
+}
+
+ClassScan PrepareClassScan(const CharClass& cls) {
+  ClassScan scan;
+  for (unsigned b = 0; b < 256; ++b) {
+    scan.single[b] = cls.MatchesByte(b);
+    scan.step[b] = IsLeadByte(uint8_t(b)) ? 2 : scan.single[b] ? 1 : 0;
+  }
+  int stops = 0;
+  uint8_t stopBytes[4] = {};
+  for (unsigned b = 0; b < 0x80 && stops <= 4; ++b) {
+    if (scan.step[b] != 0) continue;
+    if (stops < 4) stopBytes[stops] = uint8_t(b);
+    ++stops;
+  }
+  scan.asciiStopCount = stops <= 4 ? stops : -1;
+  for (int i = stops; i < 4 && stops <= 4; ++i) stopBytes[i] = stops ? stopBytes[0] : 0x80;
+  for (int i = 0; i < 4; ++i) std::memset(scan.asciiStops[i], stopBytes[i], sizeof scan.asciiStops[i]);
+  for (unsigned b = 0; b < 0x80; ++b)
+    if (scan.step[b] == 1) scan.asciiRows[b & 15] |= uint8_t(1u << (b >> 4));
+  scan.allPairs = cls.negated && cls.pairs.empty();
+  scan.passesUnits = scan.allPairs && scan.asciiStopCount >= 0;
+  for (unsigned b = 0x80; b < 256; ++b) scan.passesUnits = scan.passesUnits && scan.single[b];
+  return scan;
 }
 
 }  // namespace matcher

@@ -32,8 +32,8 @@ using Byte = unsigned char;
 #if defined(QUELVANE_SSE2_CODE)
 // The bytes of a block that are one of the class's few ASCII stop bytes, as a vector of 0xFF
 // and 0 bytes. Unused stop slots repeat a used one (or hold 0x80).
-QUELVANE_SSE2 inline __m128i StopBytesSse2(const CharClass& cls, __m128i block) {
-  const __m128i* stops = reinterpret_cast<const __m128i*>(cls.asciiStops);
+QUELVANE_SSE2 inline __m128i StopBytesSse2(const ClassScan& scan, __m128i block) {
+  const __m128i* stops = reinterpret_cast<const __m128i*>(scan.asciiStops);
   return _mm_or_si128(
       _mm_or_si128(_mm_cmpeq_epi8(block, _mm_loadu_si128(stops)), _mm_cmpeq_epi8(block, _mm_loadu_si128(stops + 1))),
       _mm_or_si128(_mm_cmpeq_epi8(block, _mm_loadu_si128(stops + 2)), _mm_cmpeq_epi8(block, _mm_loadu_si128(stops + 3))));
@@ -42,17 +42,17 @@ QUELVANE_SSE2 inline __m128i StopBytesSse2(const CharClass& cls, __m128i block) 
 // The first byte from p on that is one of the class's few ASCII stop bytes or above 0x7F, or
 // where fewer than sixteen bytes are left before limit: up to there every byte is a unit of the
 // class by itself.
-QUELVANE_SSE2 const Byte* SkipAsciiSse2(const CharClass& cls, const Byte* p, const Byte* limit) {
+QUELVANE_SSE2 const Byte* SkipAsciiSse2(const ClassScan& scan, const Byte* p, const Byte* limit) {
   while (limit - p >= 16) {
     __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    __m128i hit = _mm_or_si128(block, StopBytesSse2(cls, block));  // the sign bit: above 0x7F
+    __m128i hit = _mm_or_si128(block, StopBytesSse2(scan, block));  // the sign bit: above 0x7F
     if (unsigned mask = unsigned(_mm_movemask_epi8(hit))) return p + __builtin_ctz(mask);
     p += 16;
   }
   return p;
 }
 
-// The bytes of a block outside a set of ASCII bytes given by rows (as CharClass::asciiRows holds
+// The bytes of a block outside a set of ASCII bytes given by rows (as ClassScan::asciiRows holds
 // them), bytes above 0x7F included, one bit each. Each byte's row (its low four bits) is looked up
 // in rows and its column (the high four) in a table of one bit each: any set of ASCII bytes at
 // the cost of a set of four compares.
@@ -67,8 +67,8 @@ QUELVANE_SSSE3 inline unsigned OutsideSsse3(__m128i block, __m128i rows) {
 // The first byte from p on that is not an ASCII unit of the class, a byte above 0x7F included,
 // or where fewer than sixteen bytes are left before limit; for a class with more ASCII stop bytes
 // than SkipAsciiSse2 compares.
-QUELVANE_SSSE3 const Byte* SkipAsciiSsse3(const CharClass& cls, const Byte* p, const Byte* limit) {
-  const __m128i rows = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cls.asciiRows));
+QUELVANE_SSSE3 const Byte* SkipAsciiSsse3(const ClassScan& scan, const Byte* p, const Byte* limit) {
+  const __m128i rows = _mm_loadu_si128(reinterpret_cast<const __m128i*>(scan.asciiRows));
   for (; limit - p >= 16; p += 16)
     if (unsigned mask = OutsideSsse3(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), rows))
       return p + __builtin_ctz(mask);
@@ -94,10 +94,10 @@ inline bool TrailsInBlock(unsigned leads, int i) {
 
 // PassUnitsSse2's loop, for a class of at most two stop bytes (four false) or of up to four:
 // with two, fewer registers hold the stop bytes, which the 32-bit library has few of.
-QUELVANE_SSE2 inline __attribute__((always_inline)) const Byte* PassBlocksSse2(const CharClass& cls, const Byte* p,
+QUELVANE_SSE2 inline __attribute__((always_inline)) const Byte* PassBlocksSse2(const ClassScan& scan, const Byte* p,
                                                                                const Byte* limit, bool& stopped,
                                                                                bool four) {
-  const __m128i* slots = reinterpret_cast<const __m128i*>(cls.asciiStops);
+  const __m128i* slots = reinterpret_cast<const __m128i*>(scan.asciiStops);
   const __m128i stop0 = _mm_loadu_si128(slots), stop1 = _mm_loadu_si128(slots + 1);
   const __m128i stop2 = four ? _mm_loadu_si128(slots + 2) : stop0;
   const __m128i stop3 = four ? _mm_loadu_si128(slots + 3) : stop1;
@@ -138,19 +138,19 @@ QUELVANE_SSE2 inline __attribute__((always_inline)) const Byte* PassBlocksSse2(c
 }
 
 // For a class with few ASCII stop bytes that every unit starting above 0x7F belongs to
-// (CharClass::passesUnits): from p, a unit boundary, by blocks up to the
+// (ClassScan::passesUnits): from p, a unit boundary, by blocks up to the
 // first stop byte that is a unit of its own (stopped set) or to near limit (fewer than thirty-two
 // bytes left, or one more when a lead byte is left open), a unit boundary either way. Two-byte
 // units pass with the rest of their block; only a stop byte that could trail ("{" after 0x81,
 // say) is looked at more closely.
-QUELVANE_SSE2 const Byte* PassUnitsSse2(const CharClass& cls, const Byte* p, const Byte* limit, bool& stopped) {
-  if (cls.asciiStopCount == 0) {  // every unit belongs: on to the limit, a unit boundary
+QUELVANE_SSE2 const Byte* PassUnitsSse2(const ClassScan& scan, const Byte* p, const Byte* limit, bool& stopped) {
+  if (scan.asciiStopCount == 0) {  // every unit belongs: on to the limit, a unit boundary
     stopped = true;
     return limit;
   }
   // Unused stop slots repeat a used one, so the first two slots hold every stop of a class of two.
-  return cls.asciiStopCount <= 2 ? PassBlocksSse2(cls, p, limit, stopped, false)
-                                 : PassBlocksSse2(cls, p, limit, stopped, true);
+  return scan.asciiStopCount <= 2 ? PassBlocksSse2(scan, p, limit, stopped, false)
+                                  : PassBlocksSse2(scan, p, limit, stopped, true);
 }
 
 // LastByte for stretches longer than a few bytes: sixteen bytes at a time, from p down to lo.
@@ -213,11 +213,11 @@ QUELVANE_INLINE uint64_t StepWord(const uint8_t* step, const Byte* p) {
 
 // Passes the bytes from p that are units of cls on their own (step 1), by blocks; with few
 // stop bytes, up to the first byte that is not such a unit.
-QUELVANE_INLINE const Byte* SkipPlain(const CharClass& cls, const Byte* p, const Byte* limit) {
+QUELVANE_INLINE const Byte* SkipPlain(const ClassScan& scan, const Byte* p, const Byte* limit) {
 #if defined(QUELVANE_SSE2_CODE)
-  if (cls.asciiStopCount >= 0 && CurrentScanLevel() >= ScanLevel::kSse2) return SkipAsciiSse2(cls, p, limit);
+  if (scan.asciiStopCount >= 0 && CurrentScanLevel() >= ScanLevel::kSse2) return SkipAsciiSse2(scan, p, limit);
 #endif
-  const uint8_t* step = cls.step;
+  const uint8_t* step = scan.step;
   while (limit - p >= 8 && (step[p[0]] & step[p[1]] & step[p[2]] & step[p[3]] & step[p[4]] & step[p[5]] &
                             step[p[6]] & step[p[7]]) == 1)
     p += 8;
@@ -227,16 +227,17 @@ QUELVANE_INLINE const Byte* SkipPlain(const CharClass& cls, const Byte* p, const
 // The end of the run of units of cls from p, a unit boundary, before limit: one table look-up per
 // single byte. As limit is a unit boundary too, a two-byte unit that starts before it ends before
 // it, so its trail byte is looked for before limit alone.
-QUELVANE_INLINE const Byte* PassClass(const CharClass& cls, const Byte* p, const Byte* limit) {
+QUELVANE_INLINE const Byte* PassClass(const ProgramClass& cls, const Byte* p, const Byte* limit) {
+  const ClassScan& scan = cls.scan;
 #if defined(QUELVANE_SSE2_CODE)
-  if (cls.passesUnits && CurrentScanLevel() >= ScanLevel::kSse2) {
+  if (scan.passesUnits && CurrentScanLevel() >= ScanLevel::kSse2) {
     bool stopped = false;
-    p = PassUnitsSse2(cls, p, limit, stopped);
+    p = PassUnitsSse2(scan, p, limit, stopped);
     if (stopped) return p;
   }
 #endif
-  const uint8_t* step = cls.step;
-  bool allPairs = cls.allPairs;
+  const uint8_t* step = scan.step;
+  bool allPairs = scan.allPairs;
   for (;;) {
     // Single-byte units eight at a time: their steps as one word, whose first byte other
     // than 1 is where the run ends, so that a run ends on one branch wherever it ends (a
@@ -244,14 +245,14 @@ QUELVANE_INLINE const Byte* PassClass(const CharClass& cls, const Byte* p, const
     // class has few ASCII stop bytes, by look-ups where it has more and SSSE3 is there.
     unsigned kind;  // the step of the byte at p, taken from the word rather than read again
 #if defined(QUELVANE_SSE2_CODE)
-    if (cls.asciiStopCount < 0 && CurrentScanLevel() >= ScanLevel::kSsse3) {
+    if (scan.asciiStopCount < 0 && CurrentScanLevel() >= ScanLevel::kSsse3) {
       // Where the blocks stop short of the limit, the byte they stop at is the run's end
       // unless it is a single byte above 0x7F of the class, which the words pass.
-      p = SkipAsciiSsse3(cls, p, limit);
+      p = SkipAsciiSsse3(scan, p, limit);
       if (limit - p >= 16 && (kind = step[*p]) != 1) goto decided;
     }
 #endif
-    if (cls.asciiStopCount >= 0) p = SkipPlain(cls, p, limit);
+    if (scan.asciiStopCount >= 0) p = SkipPlain(scan, p, limit);
     for (;; p += 8) {
       if (limit - p < 8) {
         while (p < limit && step[*p] == 1) ++p;
@@ -270,10 +271,10 @@ QUELVANE_INLINE const Byte* PassClass(const CharClass& cls, const Byte* p, const
     if (kind == 0) return p;
     // A lead byte: a two-byte unit, or a single byte if no trail byte follows.
     if (p + 1 < limit && IsTrailByte(p[1])) {
-      if (!allPairs && !cls.MatchesPair((unsigned(*p) << 8) | p[1])) return p;
+      if (!allPairs && !cls.set.MatchesPair((unsigned(*p) << 8) | p[1])) return p;
       p += 2;
     } else {
-      if (!cls.single[*p]) return p;
+      if (!scan.single[*p]) return p;
       ++p;
     }
   }
