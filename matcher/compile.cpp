@@ -396,18 +396,7 @@ void Compile(const Regexp& regexp, Program& out) {
     }
   }
   out.prefix = Prefix(out);
-  out.prefixLength = uint8_t(out.prefix.size());
-  for (unsigned b = 0; b < 256; ++b) {
-    uint8_t bits = (!out.hasFirstBytes || out.firstBytes.Has(b)) ? 1 : 0;
-    for (size_t i = 0; i < out.prefix.size(); ++i)
-      if (out.prefix[i].Has(b)) bits |= uint8_t(1u << i);
-    if (!out.prefix.empty() && !out.prefix[0].Has(b)) bits &= ~1u;
-    if (IsLeadByte(uint8_t(b))) bits |= 0x80;
-    out.startBytes[b] = bits;
-  }
-  for (unsigned b = 0; b < 0x80; ++b)
-    for (unsigned k = 0; k < 2; ++k)
-      if (out.startBytes[b] & (1u << k)) out.startRows[k][b & 15] |= uint8_t(1u << (b >> 4));
+  out.starts = PrepareStartScan(out.hasFirstBytes, out.firstBytes, out.prefix);
   out.gates = Gates(out);
 }
 

@@ -207,6 +207,19 @@ enum class Anchor : uint8_t {
   kLineStart,  // at the start of the subject or after a line feed
 };
 
+// Where a match may start, as the start scans read it (scan.h): the first bytes and those of
+// Program::prefix as one table. PrepareStartScan (scan.cpp) makes it as a program is compiled.
+struct StartScan {
+  // Bit i of bytes[b] is set when b may stand i bytes after a match's start, for i below length
+  // (the prefix's length), with the first-byte set folded into bit 0; bit 7 when b is a lead byte.
+  uint8_t bytes[256] = {};
+  uint8_t length = 0;
+  // Bits 0 and 1 of bytes for the bytes below 0x80, by their low four bits: bit h of rows[k][l]
+  // is bit k of bytes[h * 16 + l], for the line-start scan.
+  uint8_t rows[2][16] = {};
+};
+StartScan PrepareStartScan(bool hasFirstBytes, const ByteSet& firstBytes, const std::vector<ByteSet>& prefix);
+
 // A compiled pattern.
 struct Program {
   std::vector<Inst> insts;
@@ -225,14 +238,7 @@ struct Program {
   // of every match, as far as they are single-byte units; checked before a start is tried.
   // A lead byte ends the check, as the units after it may be shifted.
   std::vector<ByteSet> prefix;
-  // The same as one table: bit i of startBytes[b] is set when b may stand i bytes after a
-  // match's start, for i below prefix's length (and the first-byte set folded into bit 0);
-  // bit 7 when b is a lead byte. prefixLength: prefix's length.
-  uint8_t startBytes[256] = {};
-  uint8_t prefixLength = 0;
-  // Bits 0 and 1 of startBytes for the bytes below 0x80, by their low four bits: bit h of
-  // startRows[k][l] is bit k of startBytes[h * 16 + l], for the line-start scan.
-  uint8_t startRows[2][16] = {};
+  StartScan starts;                 // the first bytes and prefix as the start scans read them
   // The memo slots of the repeats that every match reaches by a straight run of items whose
   // units (but for a first single one) the repeat takes itself. A start inside the stretch such
   // a repeat learnt it fails from would reach it inside that stretch, so such starts are skipped.

@@ -4,7 +4,7 @@
 // search stops with kTooComplex when it has taken more steps or entries than its budget allows.
 // Start positions are tried leftmost first: only line starts (line feeds found by SSE2 blocks, or
 // memchr) for a pattern that begins with ^ under m, and only where the first few bytes fit
-// (Program::startBytes). Nothing is prepared per search in proportion to the subject (no pass
+// (Program::starts). Nothing is prepared per search in proportion to the subject (no pass
 // over it before searching): the tool searches again from each match's end, and such a pass
 // would make its loop quadratic.
 //

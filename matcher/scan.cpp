@@ -1,6 +1,6 @@
 // What the block scans of scan.h take: the level, chosen once, of the plain loops, which any
-// processor runs, the SSE2 scans, or those and the SSSE3 ones; and each class's tables, made as a
-// program is compiled.
+// processor runs, the SSE2 scans, or those and the SSSE3 ones; and the tables of each class and
+// of a program's starts, made as a program is compiled.
 //
 // The 32-bit library is compiled for any i686, so it asks once, when it is loaded, what the
 // processor runs, and takes the vector scans only where the answer is yes. For SSE2 Windows is
@@ -82,6 +82,23 @@ ClassScan PrepareClassScan(const CharClass& cls) {
   scan.passesUnits = scan.allPairs && scan.asciiStopCount >= 0;
   for (unsigned b = 0x80; b < 256; ++b) scan.passesUnits = scan.passesUnits && scan.single[b];
   return scan;
+}
+
+StartScan PrepareStartScan(bool hasFirstBytes, const ByteSet& firstBytes, const std::vector<ByteSet>& prefix) {
+  StartScan starts;
+  starts.length = uint8_t(prefix.size());
+  for (unsigned b = 0; b < 256; ++b) {
+    uint8_t bits = (!hasFirstBytes || firstBytes.Has(b)) ? 1 : 0;
+    for (size_t i = 0; i < prefix.size(); ++i)
+      if (prefix[i].Has(b)) bits |= uint8_t(1u << i);
+    if (!prefix.empty() && !prefix[0].Has(b)) bits &= ~1u;
+    if (IsLeadByte(uint8_t(b))) bits |= 0x80;
+    starts.bytes[b] = bits;
+  }
+  for (unsigned b = 0; b < 0x80; ++b)
+    for (unsigned k = 0; k < 2; ++k)
+      if (starts.bytes[b] & (1u << k)) starts.rows[k][b & 15] |= uint8_t(1u << (b >> 4));
+  return starts;
 }
 
 }  // namespace matcher

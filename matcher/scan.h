@@ -283,10 +283,10 @@ QUELVANE_INLINE const Byte* PassClass(const ProgramClass& cls, const Byte* p, co
 // Whether a match may start at s, by the first bytes and the bytes of Program::prefix.
 inline bool PrefixFits(const Program& program, const Byte* s, const Byte* end) {
   if (s >= end) return program.prefix.empty() && !program.hasFirstBytes;
-  const uint8_t* table = program.startBytes;
+  const uint8_t* table = program.starts.bytes;
   unsigned bits = table[s[0]];
   if (!(bits & 1)) return false;
-  for (unsigned i = 1; i < program.prefixLength; ++i) {
+  for (unsigned i = 1; i < program.starts.length; ++i) {
     if (bits & 0x80) return true;  // a lead byte before: the units after it may be shifted
     if (s + i >= end) return false;
     bits = table[s[i]];
@@ -327,12 +327,12 @@ QUELVANE_SSE2 const Byte* NextLineStartSse2(const Program& program, const Byte* 
 
 // NextLineStartSse2 for a program with two bytes of Program::prefix or more: where a block holds
 // more than one line start, which is where the look-ups pay for themselves, the first two bytes of
-// every start are looked up for the whole block at once (Program::startRows), and only the starts
+// every start are looked up for the whole block at once (StartScan::rows), and only the starts
 // left are looked at one by one.
 QUELVANE_SSSE3 const Byte* NextLineStartSsse3(const Program& program, const Byte* p, const Byte* end) {
   const __m128i lineFeeds = _mm_set1_epi8('\n');
-  const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(program.startRows[0]));
-  const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(program.startRows[1]));
+  const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(program.starts.rows[0]));
+  const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(program.starts.rows[1]));
   uint32_t carry = 0;  // the block before ended with a line feed
   for (; end - p >= 32; p += 32) {
     __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -366,7 +366,7 @@ inline const Byte* NextLineStart(const Program& program, const Byte* p, const By
 #if defined(QUELVANE_SSE2_CODE)
   switch (CurrentScanLevel()) {
     case ScanLevel::kSsse3:
-      if (program.prefixLength >= 2) return NextLineStartSsse3(program, p, end);
+      if (program.starts.length >= 2) return NextLineStartSsse3(program, p, end);
       [[fallthrough]];
     case ScanLevel::kSse2: return NextLineStartSse2(program, p, end);
     case ScanLevel::kPlain: break;
