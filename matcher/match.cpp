@@ -2,17 +2,14 @@
 //
 // The backtracking state lives in Scratch::stack on the heap, never on the native stack, and a
 // search stops with kTooComplex when it has taken more steps or entries than its budget allows.
-// Start positions are tried leftmost first: only line starts (line feeds found by SSE2 blocks, or
-// memchr) for a pattern that begins with ^ under m, and only where the first few bytes fit
-// (Program::starts). Nothing is prepared per search in proportion to the subject (no pass
-// over it before searching): the tool searches again from each match's end, and such a pass
-// would make its loop quadratic.
+// Start positions are tried leftmost first: only line starts for a pattern that begins with ^
+// under m, and only where the first few bytes fit (Program::starts). Nothing is prepared per
+// search in proportion to the subject (no pass over it before searching): the tool searches again
+// from each match's end, and such a pass would make its loop quadratic.
 //
-// Block scans: line feeds, runs of ASCII bytes in a class and runs of two-byte characters in a
-// class such as [^{}] are passed sixteen or thirty-two bytes at a time with SSE2 where the
-// processor has it (the 32-bit library asks once, as it is loaded), runs of a class of many ASCII
-// bytes such as [_a-zA-Z] with SSSE3 where it has that too, and with plain loops elsewhere; all
-// give the same answers, and the tests run each kind.
+// The scans, which pass long stretches of the subject by blocks where the processor allows (line
+// starts, the run of a class repeat, the byte a repeat gives units back to), are in scan.h; the
+// machine calls them and pays for what they pass.
 //
 // The memo: a greedy, unbounded repeat of one unit outside every loop learns, when all of its
 // choices have failed, the stretch its unit covers and that the continuation fails from every

@@ -2,7 +2,9 @@
 // its units back to, and the run of a class repeat. Each has a plain form, which any processor
 // runs, and vector forms with SSE2 and SSSE3 code beside it, and a chooser that branches once on
 // the scan level (CurrentScanLevel, chosen in scan.cpp) to the form it allows. All forms give the
-// same answers; the tests run each level. The tables they read are made in scan.cpp.
+// same answers; the tests run each level. The tables they read are made in scan.cpp. Their
+// callers pay for the bytes they pass from the search's budget (the rule at the top of
+// match.cpp), and a scan added here keeps to that rule.
 //
 // This header is match.cpp's own, kept apart so that the scans can be read and changed apart
 // from the machine: its functions are that file's (an unnamed namespace), so the compiler
