@@ -96,12 +96,6 @@ class Machine {
     return true;
   }
 
-  int UnitAt(const Byte* p, unsigned& code) const {
-    int length = UnitLength(p, end_);
-    code = UnitCode(p, length);
-    return length;
-  }
-
   // Whether the one-unit instruction in matches at p; its length in length.
   bool UnitMatches(const Inst& in, const Byte* p, int& length) const {
     if (p >= end_) return false;
