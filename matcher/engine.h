@@ -153,7 +153,7 @@ constexpr size_t kMaxPatternLength = 1 << 20;
 // returns false with a short message naming the fault.
 bool Parse(const char* text, Regexp& out, std::string& error);
 
-// The tree as text, as in "cat{lit{a}star{cls{[0-9]}}}".
+// The tree as text, as in "cat{lit{a}star{cls{0-9}}}".
 std::string Dump(const Regexp& regexp);
 
 enum class Op : uint8_t {
