@@ -72,8 +72,14 @@ struct CharClass {
 // tables of its scans (scan.h). PrepareClassScan (scan.cpp) makes them as a program is compiled.
 struct ClassScan {
   bool single[256] = {};                                   // MatchesByte
-  // 0 the byte ends a scan, 1 it is a unit of the set, 2 it is a lead byte, whose unit depends
-  // on the next byte.
+  // What each byte is to a scan of the set. The values matter: eight units of their own in a row
+  // are eight bytes of kStepUnit, one word that a scan compares at once, and only kStepUnit is
+  // left of an AND of such steps.
+  enum Step : uint8_t {
+    kStepEnd = 0,   // the byte ends a scan
+    kStepUnit = 1,  // the byte is a unit of the set by itself
+    kStepLead = 2,  // a lead byte, whose unit depends on the next byte
+  };
   uint8_t step[256] = {};
   // The ASCII bytes that end a scan, when there are at most four of them (count, else -1), so
   // that blocks of plain ASCII can be passed sixteen at a time: each one sixteen times, to be

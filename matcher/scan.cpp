@@ -64,12 +64,14 @@ ClassScan PrepareClassScan(const CharClass& cls) {
   ClassScan scan;
   for (unsigned b = 0; b < 256; ++b) {
     scan.single[b] = cls.MatchesByte(b);
-    scan.step[b] = IsLeadByte(uint8_t(b)) ? 2 : scan.single[b] ? 1 : 0;
+    scan.step[b] = IsLeadByte(uint8_t(b)) ? ClassScan::kStepLead
+                   : scan.single[b]       ? ClassScan::kStepUnit
+                                          : ClassScan::kStepEnd;
   }
   int stops = 0;
   uint8_t stopBytes[4] = {};
   for (unsigned b = 0; b < 0x80 && stops <= 4; ++b) {
-    if (scan.step[b] != 0) continue;
+    if (scan.step[b] != ClassScan::kStepEnd) continue;
     if (stops < 4) stopBytes[stops] = uint8_t(b);
     ++stops;
   }
@@ -77,7 +79,7 @@ ClassScan PrepareClassScan(const CharClass& cls) {
   for (int i = stops; i < 4 && stops <= 4; ++i) stopBytes[i] = stops ? stopBytes[0] : 0x80;
   for (int i = 0; i < 4; ++i) std::memset(scan.asciiStops[i], stopBytes[i], sizeof scan.asciiStops[i]);
   for (unsigned b = 0; b < 0x80; ++b)
-    if (scan.step[b] == 1) scan.asciiRows[b & 15] |= uint8_t(1u << (b >> 4));
+    if (scan.step[b] == ClassScan::kStepUnit) scan.asciiRows[b & 15] |= uint8_t(1u << (b >> 4));
   scan.allPairs = cls.negated && cls.pairs.empty();
   scan.passesUnits = scan.allPairs && scan.asciiStopCount >= 0;
   for (unsigned b = 0x80; b < 256; ++b) scan.passesUnits = scan.passesUnits && scan.single[b];

@@ -213,12 +213,12 @@ QUELVANE_INLINE const Byte* LastByte(const Byte* lo, const Byte* p, Byte b) {
 
 // Runs of ASCII units of a class, passed by blocks before the run's end is looked for byte by byte.
 
-// The bytes from p that are units of the class on their own (step 1), passed eight at a time:
+// The bytes from p that are units of the class on their own (kStepUnit), passed eight at a time:
 // up to the first eight that hold another.
 QUELVANE_INLINE const Byte* SkipAsciiPlain(const ClassScan& scan, const Byte* p, const Byte* limit) {
   const uint8_t* step = scan.step;
   while (limit - p >= 8 && (step[p[0]] & step[p[1]] & step[p[2]] & step[p[3]] & step[p[4]] & step[p[5]] &
-                            step[p[6]] & step[p[7]]) == 1)
+                            step[p[6]] & step[p[7]]) == ClassScan::kStepUnit)
     p += 8;
   return p;
 }
@@ -343,6 +343,9 @@ QUELVANE_INLINE int LowestBit(uint64_t x) {
   return low ? __builtin_ctz(low) : 32 + __builtin_ctz(uint32_t(x >> 32));
 }
 
+// The step word of eight units of their own.
+constexpr uint64_t kUnitWord = 0x0101010101010101u * ClassScan::kStepUnit;
+
 // The steps of the eight bytes from p, the first in the low byte.
 QUELVANE_INLINE uint64_t StepWord(const uint8_t* step, const Byte* p) {
   uint32_t low = uint32_t(step[p[0]]) | uint32_t(step[p[1]]) << 8 | uint32_t(step[p[2]]) << 16 |
@@ -368,7 +371,7 @@ QUELVANE_INLINE const Byte* PassClass(const ProgramClass& cls, const Byte* p, co
   bool allPairs = scan.allPairs;
   for (;;) {
     // Single-byte units eight at a time: their steps as one word, whose first byte other
-    // than 1 is where the run ends, so that a run ends on one branch wherever it ends (a
+    // than kStepUnit is where the run ends, so that a run ends on one branch wherever it ends (a
     // short one mostly in its first word). Sixteen at a time first, by compares where the
     // class has few ASCII stop bytes, by look-ups where it has more and SSSE3 is there.
     unsigned kind;  // the step of the byte at p, taken from the word rather than read again
@@ -377,26 +380,26 @@ QUELVANE_INLINE const Byte* PassClass(const ProgramClass& cls, const Byte* p, co
       // Where the blocks stop short of the limit, the byte they stop at is the run's end
       // unless it is a single byte above 0x7F of the class, which the words pass.
       p = SkipAsciiSsse3(scan, p, limit);
-      if (limit - p >= 16 && (kind = step[*p]) != 1) goto decided;
+      if (limit - p >= 16 && (kind = step[*p]) != ClassScan::kStepUnit) goto decided;
     }
 #endif
     if (scan.asciiStopCount >= 0) p = SkipAscii(scan, p, limit);
     for (;; p += 8) {
       if (limit - p < 8) {
-        while (p < limit && step[*p] == 1) ++p;
+        while (p < limit && step[*p] == ClassScan::kStepUnit) ++p;
         if (p >= limit) return p;
         kind = step[*p];
         break;
       }
-      if (uint64_t others = StepWord(step, p) ^ 0x0101010101010101u) {
+      if (uint64_t others = StepWord(step, p) ^ kUnitWord) {
         int shift = LowestBit(others) & ~7;
         p += shift >> 3;
-        kind = (unsigned(others >> shift) & 0xFFu) ^ 1u;
+        kind = (unsigned(others >> shift) & 0xFFu) ^ ClassScan::kStepUnit;
         break;
       }
     }
   decided:
-    if (kind == 0) return p;
+    if (kind == ClassScan::kStepEnd) return p;
     // A lead byte: a two-byte unit, or a single byte if no trail byte follows.
     if (p + 1 < limit && IsTrailByte(p[1])) {
       if (!allPairs && !cls.set.MatchesPair((unsigned(*p) << 8) | p[1])) return p;
