@@ -235,13 +235,14 @@ bool FirstBytes(const Program& program, int start, ByteSet& set, size_t maxVisit
   return true;
 }
 
-// The byte sets of Program::prefix, from the straight run of instructions at the start.
-std::vector<ByteSet> Prefix(const Program& program) {
-  constexpr size_t kLength = 4;
-  std::vector<ByteSet> prefix;
-  for (size_t pc = 0; pc < program.insts.size() && prefix.size() < kLength; ++pc) {
-    const Inst& in = program.insts[pc];
-    switch (in.op) {
+// Calls item(pc) for each one-unit instruction and repeat of one unit in the straight run at the
+// start of the program, which every match goes through, in order (saves, clears and assertions
+// between them take no unit), until item returns false or the run ends at a split, a jump, a
+// loop or the match.
+template <class Item>
+void ForEachLeadingItem(const Program& program, Item item) {
+  for (size_t pc = 0; pc < program.insts.size(); ++pc) {
+    switch (program.insts[pc].op) {
       case Op::kSave:
       case Op::kClear:
       case Op::kAssert: continue;
@@ -249,25 +250,41 @@ std::vector<ByteSet> Prefix(const Program& program) {
       case Op::kClass:
       case Op::kAny:
       case Op::kAnyNotLF:
-        prefix.emplace_back();
-        AddUnitFirstBytes(program, in, prefix.back());
+        if (!item(pc)) return;
         continue;
       case Op::kRepeatUnit:
-        if (in.min >= 1) {
-          prefix.emplace_back();
-          AddUnitFirstBytes(program, program.insts[pc + 1], prefix.back());
-          // After the first unit: another one, or what follows the repeat.
-          if (in.follow >= 0 && prefix.size() < kLength) {
-            ByteSet next = prefix.back();
-            const ByteSet& follow = program.followSets[in.follow];
-            for (int w = 0; w < 8; ++w) next.bits[w] |= follow.bits[w];
-            prefix.push_back(next);
-          }
-        }
-        return prefix;
-      default: return prefix;
+        if (!item(pc)) return;
+        ++pc;  // past its unit
+        continue;
+      default: return;
     }
   }
+}
+
+// The byte sets of Program::prefix, from the straight run of instructions at the start.
+std::vector<ByteSet> Prefix(const Program& program) {
+  constexpr size_t kLength = 4;
+  std::vector<ByteSet> prefix;
+  ForEachLeadingItem(program, [&](size_t pc) {
+    const Inst& in = program.insts[pc];
+    if (in.op != Op::kRepeatUnit) {
+      prefix.emplace_back();
+      AddUnitFirstBytes(program, in, prefix.back());
+      return prefix.size() < kLength;
+    }
+    if (in.min >= 1) {
+      prefix.emplace_back();
+      AddUnitFirstBytes(program, program.insts[pc + 1], prefix.back());
+      // After the first unit: another one, or what follows the repeat.
+      if (in.follow >= 0 && prefix.size() < kLength) {
+        ByteSet next = prefix.back();
+        const ByteSet& follow = program.followSets[in.follow];
+        for (int w = 0; w < 8; ++w) next.bits[w] |= follow.bits[w];
+        prefix.push_back(next);
+      }
+    }
+    return false;  // past a repeat, the bytes no longer stand a fixed distance from the start
+  });
   return prefix;
 }
 
@@ -305,32 +322,23 @@ std::vector<int> Gates(const Program& program) {
   std::vector<std::pair<int, bool>> items;  // instruction of the unit, whether it repeats
   // A few dozen items are plenty for any real pattern and keep compiling linear.
   constexpr size_t kMaxItems = 32;
-  for (size_t pc = 0; pc < program.insts.size() && items.size() < kMaxItems; ++pc) {
+  ForEachLeadingItem(program, [&](size_t pc) {
     const Inst& in = program.insts[pc];
-    switch (in.op) {
-      case Op::kSave:
-      case Op::kClear:
-      case Op::kAssert: continue;
-      case Op::kUnit:
-      case Op::kClass:
-      case Op::kAny:
-      case Op::kAnyNotLF: items.emplace_back(int(pc), false); continue;
-      case Op::kRepeatUnit: {
-        const Inst& unit = program.insts[pc + 1];
-        if (in.arg >= 0) {
-          // The first item takes the unit at the start, which lies inside the stretch.
-          bool covered = true;
-          for (size_t i = 0; i < items.size() && covered; ++i)
-            covered = (i == 0 && !items[i].second) || Covers(program, unit, program.insts[items[i].first]);
-          if (covered) gates.push_back(in.arg);
-        }
-        items.emplace_back(int(pc + 1), true);
-        ++pc;
-        continue;
-      }
-      default: return gates;
+    if (in.op != Op::kRepeatUnit) {
+      items.emplace_back(int(pc), false);
+      return items.size() < kMaxItems;
     }
-  }
+    const Inst& unit = program.insts[pc + 1];
+    if (in.arg >= 0) {
+      // The first item takes the unit at the start, which lies inside the stretch.
+      bool covered = true;
+      for (size_t i = 0; i < items.size() && covered; ++i)
+        covered = (i == 0 && !items[i].second) || Covers(program, unit, program.insts[items[i].first]);
+      if (covered) gates.push_back(in.arg);
+    }
+    items.emplace_back(int(pc + 1), true);
+    return items.size() < kMaxItems;
+  });
   return gates;
 }
 
