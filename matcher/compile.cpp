@@ -184,7 +184,7 @@ void AddUnitFirstBytes(const Program& program, const Inst& in, ByteSet& set) {
       }
       break;
     case Op::kClass: {
-      const ByteSet& starts = program.classStarts[in.arg];
+      const ByteSet& starts = program.classStarts[in.ClassIndex()];
       for (int w = 0; w < 8; ++w) set.bits[w] |= starts.bits[w];
       break;
     }
@@ -293,25 +293,25 @@ bool Covers(const Program& program, const Inst& repeat, const Inst& item) {
   auto matchesByte = [&](const Inst& in, unsigned b) {
     switch (in.op) {
       case Op::kUnit: return (in.fold ? (b | 0x20) : b) == in.unit;
-      case Op::kClass: return program.classes[in.arg].set.MatchesByte(b);
+      case Op::kClass: return program.classes[in.ClassIndex()].set.MatchesByte(b);
       case Op::kAny: return true;
       default: return b != '\n';
     }
   };
   auto allPairs = [&](const Inst& in) {
     if (in.op != Op::kClass) return in.op == Op::kAny || in.op == Op::kAnyNotLF;
-    const CharClass& cls = program.classes[in.arg].set;
+    const CharClass& cls = program.classes[in.ClassIndex()].set;
     return cls.negated && cls.pairs.empty();
   };
   for (unsigned b = 0; b < 256; ++b)
     if (matchesByte(item, b) && !matchesByte(repeat, b)) return false;
   if (item.op == Op::kUnit && item.unit > 0xFF) {
-    return repeat.op == Op::kClass ? program.classes[repeat.arg].set.MatchesPair(item.unit)
+    return repeat.op == Op::kClass ? program.classes[repeat.ClassIndex()].set.MatchesPair(item.unit)
                                    : allPairs(repeat) || (repeat.op == Op::kUnit && repeat.unit == item.unit);
   }
   bool itemPairs = item.op == Op::kAny || item.op == Op::kAnyNotLF ||
                    (item.op == Op::kClass &&
-                    (program.classes[item.arg].set.negated || !program.classes[item.arg].set.pairs.empty()));
+                    (program.classes[item.ClassIndex()].set.negated || !program.classes[item.ClassIndex()].set.pairs.empty()));
   return !itemPairs || allPairs(repeat);
 }
 
@@ -329,12 +329,12 @@ std::vector<int> Gates(const Program& program) {
       return items.size() < kMaxItems;
     }
     const Inst& unit = program.insts[pc + 1];
-    if (in.arg >= 0) {
+    if (in.MemoSlot() >= 0) {
       // The first item takes the unit at the start, which lies inside the stretch.
       bool covered = true;
       for (size_t i = 0; i < items.size() && covered; ++i)
         covered = (i == 0 && !items[i].second) || Covers(program, unit, program.insts[items[i].first]);
-      if (covered) gates.push_back(in.arg);
+      if (covered) gates.push_back(in.MemoSlot());
     }
     items.emplace_back(int(pc + 1), true);
     return items.size() < kMaxItems;
@@ -347,7 +347,7 @@ std::vector<int> Gates(const Program& program) {
 bool MatchesOnly(const Program& program, const Inst& in, unsigned b) {
   if (in.op == Op::kUnit) return in.unit == b && (!in.fold || (b | 0x20) == b);
   if (in.op != Op::kClass) return false;
-  const CharClass& cls = program.classes[size_t(in.arg)].set;
+  const CharClass& cls = program.classes[size_t(in.ClassIndex())].set;
   if (cls.negated || !cls.pairs.empty()) return false;
   for (unsigned other = 0; other < 256; ++other)
     if (cls.HasByte(other) != (other == b)) return false;

@@ -185,7 +185,7 @@ struct Inst {
   bool greedy = true;       // kRepeatUnit, kLoopTest
   Assertion assertion = Assertion::kBeginText;
   unsigned unit = 0;        // kUnit: the unit's code
-  int arg = 0;              // kClass: class; kSave: slot; loops: loop index; kRepeatUnit: memo slot or -1
+  int arg = 0;              // what the instruction refers to, by op: read through the accessors below
   int x = 0, y = 0;         // jump targets
   int min = 0, max = -1;    // kRepeatUnit, kLoopTest
   int follow = -1;          // kRepeatUnit: index of the first-byte set of its continuation, or -1
@@ -193,6 +193,11 @@ struct Inst {
                             // one byte below 0x40 (never a trail byte), or -1
   bool takesFollowByte = false;  // kRepeatUnit: the continuation's first item is a unit that
                                  // matches followByte alone, so a candidate found takes it along
+
+  int ClassIndex() const { return arg; }   // kClass: its class in Program::classes
+  int CaptureSlot() const { return arg; }  // kSave, kClear: 2 * group for its start, + 1 for its end
+  int LoopIndex() const { return arg; }    // kLoopStart, kLoopTest, kLoopEnd: the loop's counter
+  int MemoSlot() const { return arg; }     // kRepeatUnit: its memo slot, or -1
 };
 
 // A set of bytes, for the first byte of a match or of a continuation.

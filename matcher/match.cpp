@@ -104,7 +104,7 @@ class Machine {
       length = 1;
       switch (in.op) {
         case Op::kUnit: return (in.fold ? (b | 0x20u) : b) == in.unit;
-        case Op::kClass: return prog_.classes[in.arg].scan.single[b];
+        case Op::kClass: return prog_.classes[in.ClassIndex()].scan.single[b];
         case Op::kAny: return true;
         default: return b != '\n';
       }
@@ -113,7 +113,7 @@ class Machine {
     unsigned code = (unsigned(b) << 8) | p[1];
     switch (in.op) {
       case Op::kUnit: return !in.fold && code == in.unit;
-      case Op::kClass: return prog_.classes[in.arg].set.MatchesPair(code);
+      case Op::kClass: return prog_.classes[in.ClassIndex()].set.MatchesPair(code);
       default: return true;
     }
   }
@@ -123,7 +123,7 @@ class Machine {
   // nothing asks for it).
   QUELVANE_INLINE const Byte* Scan(const Inst& in, const Byte* p, long max, const Byte* stop, long& count) const {
     if (in.op == Op::kClass) {
-      const ProgramClass& cls = prog_.classes[in.arg];
+      const ProgramClass& cls = prog_.classes[in.ClassIndex()];
       const Byte* limit = stop ? stop : end_;
       if (max < 0) return PassClass(cls, p, limit);  // the common case: no count to keep
       while (count != max && p < limit) {
@@ -322,14 +322,14 @@ assertOp:
   ++pc;
   QUELVANE_NEXT();
 saveOp: {
-  int slot = insts[pc].arg;
+  int slot = insts[pc].CaptureSlot();
   if (!Push(kRestoreCapture, 0, nullptr, slot, caps[slot])) return SearchResult::kTooComplex;
   caps[slot] = pos - begin_;
   ++pc;
   QUELVANE_NEXT();
 }
 clearOp: {
-  int slot = insts[pc].arg;
+  int slot = insts[pc].CaptureSlot();
   if (!Push(kRestoreCapture, 0, nullptr, slot, caps[slot]) ||
       !Push(kRestoreCapture, 0, nullptr, slot + 1, caps[slot + 1]))
     return SearchResult::kTooComplex;
@@ -348,7 +348,7 @@ repeatOp: {
   const Inst& in = insts[pc];
   const Inst& unit = insts[pc + 1];
   if (in.greedy) {
-    Memo* memo = &s_.memos[size_t(in.arg + 1)];
+    Memo* memo = &s_.memos[size_t(in.MemoSlot() + 1)];
     if (memo->failFrom && memo->failFrom <= pos && pos <= memo->stretchEnd) goto fail;
     long count = 0;
     const Byte* lowest;
@@ -378,7 +378,7 @@ repeatOp: {
     if (!known) c = Candidate(in, lowest, p, run);
     else if (known != lowest) c = Candidate(in, lowest, Previous(lowest, known, run), run);
     if (!c) {
-      if (in.arg >= 0) memo->failFrom = lowest, memo->stretchEnd = p;
+      if (in.MemoSlot() >= 0) memo->failFrom = lowest, memo->stretchEnd = p;
       goto fail;
     }
     // With no shorter choice left there is nothing to come back to.
@@ -399,7 +399,7 @@ repeatOp: {
   QUELVANE_NEXT();
 }
 loopStartOp: {
-  int loop = insts[pc].arg;
+  int loop = insts[pc].LoopIndex();
   if (!Push(kRestoreLoop, 0, s_.iterationStarts[loop], loop, s_.counts[loop])) return SearchResult::kTooComplex;
   s_.counts[loop] = 0;
   s_.iterationStarts[loop] = nullptr;
@@ -408,8 +408,8 @@ loopStartOp: {
 }
 loopTestOp: {
   const Inst& in = insts[pc];
-  intptr_t n = s_.counts[in.arg];
-  if (n >= in.min && pos == s_.iterationStarts[in.arg]) {
+  intptr_t n = s_.counts[in.LoopIndex()];
+  if (n >= in.min && pos == s_.iterationStarts[in.LoopIndex()]) {
     pc = in.x;  // the last iteration matched the empty string: leave, as Perl does
     QUELVANE_NEXT();
   }
@@ -423,13 +423,13 @@ loopTestOp: {
     QUELVANE_NEXT();
   }
   if (n >= in.min && !Push(kAlternative, in.x, pos, 0, 0)) return SearchResult::kTooComplex;
-  if (!Push(kRestoreLoop, 0, s_.iterationStarts[in.arg], in.arg, n)) return SearchResult::kTooComplex;
-  s_.iterationStarts[in.arg] = pos;
+  if (!Push(kRestoreLoop, 0, s_.iterationStarts[in.LoopIndex()], in.LoopIndex(), n)) return SearchResult::kTooComplex;
+  s_.iterationStarts[in.LoopIndex()] = pos;
   ++pc;
   QUELVANE_NEXT();
 }
 loopEndOp: {
-  int loop = insts[pc].arg;
+  int loop = insts[pc].LoopIndex();
   if (!Push(kRestoreLoop, 0, s_.iterationStarts[loop], loop, s_.counts[loop])) return SearchResult::kTooComplex;
   ++s_.counts[loop];
   pc = insts[pc].x;
@@ -460,9 +460,9 @@ fail:
       case kLoopIterate: {
         const Inst& test = insts[at];
         const Byte* from = e.pos;
-        if (!Push(kRestoreLoop, 0, s_.iterationStarts[test.arg], test.arg, s_.counts[test.arg]))
+        if (!Push(kRestoreLoop, 0, s_.iterationStarts[test.LoopIndex()], test.LoopIndex(), s_.counts[test.LoopIndex()]))
           return SearchResult::kTooComplex;
-        s_.iterationStarts[test.arg] = from;
+        s_.iterationStarts[test.LoopIndex()] = from;
         pc = at + 1, pos = from;
         break;
       }
@@ -473,8 +473,8 @@ fail:
         intptr_t run = e.b;
         if (e.pos > lowest) c = Candidate(rep, lowest, Previous(lowest, e.pos, run), run);
         if (!c) {
-          if (rep.arg >= 0) {
-            Memo& memo = s_.memos[size_t(rep.arg + 1)];
+          if (rep.MemoSlot() >= 0) {
+            Memo& memo = s_.memos[size_t(rep.MemoSlot() + 1)];
             memo.failFrom = lowest;
             memo.stretchEnd = memo.pendingEnd;
           }
