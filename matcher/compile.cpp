@@ -4,7 +4,8 @@
 // which the machine runs as a tight loop; any other repeat becomes a counted loop
 // (kLoopStart/kLoopTest/kLoopEnd) so that {n,m} never multiplies the program. Besides the
 // instructions, the compiler works out where a match can start (an anchor, the possible first
-// bytes) and, for each repeat of one unit, the bytes its continuation can start with.
+// bytes) and, for each repeat of one unit, the bytes its continuation can start with; the tables
+// the scans read of these and of each class are made in scan.cpp.
 #include "engine.h"
 
 namespace matcher {

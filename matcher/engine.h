@@ -1,7 +1,9 @@
 // The matcher's shared vocabulary: CP932 character units, the parsed pattern (a tree of nodes),
 // the compiled program (instructions for a backtracking machine) and the three stages that
 // connect them: parse.cpp (text -> tree), compile.cpp (tree -> program), match.cpp (program +
-// subject -> captures). dump.cpp prints a tree for tests and debugging.
+// subject -> captures). The block scans that a search runs over long stretches of the subject
+// are scan.h's, and scan.cpp chooses them and makes their tables. dump.cpp prints a tree for tests
+// and debugging.
 //
 // The subject and the pattern are CP932: a lead byte followed by a trail byte is one character
 // (a "unit") and matches as a whole. Every position the matcher stops at is a unit boundary of
