@@ -60,6 +60,7 @@ void LimitScans(ScanSet most) {
 #endif
 }
 
+// The tables, from the set and from where a match may start; engine.h says what each one holds.
 ClassScan PrepareClassScan(const CharClass& cls) {
   ClassScan scan;
   for (unsigned b = 0; b < 256; ++b) {
