@@ -1,7 +1,7 @@
 /* Bregexp.dll's C interface: a Perl-syntax regular-expression search over a byte range.
  *
- * The record's layout is the library's published one, so that programs built against the
- * original library can load ours and the other way round. Members this library does not use
+ * The record's layout is the library's published one, so that a program built against this
+ * interface can load ours or any other library that has it. Members this library does not use
  * stay zero. Everything the library allocates hangs off the record and is freed by BRegfree.
  */
 #ifndef QUELVANE_MATCHER_BREGEXP_H

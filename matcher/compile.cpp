@@ -4,9 +4,8 @@
 // which the machine runs as a tight loop; any other repeat becomes a counted loop
 // (kLoopStart/kLoopTest/kLoopEnd) so that {n,m} never multiplies the program. Besides the
 // instructions, the compiler works out where a match can start (an anchor, the possible first
-// bytes) and, for each repeat of one unit, the bytes its continuation can start with.
-#include <cstring>
-
+// bytes) and, for each repeat of one unit, the bytes its continuation can start with; the tables
+// the scans read of these and of each class are made in scan.cpp.
 #include "engine.h"
 
 namespace matcher {
@@ -186,7 +185,7 @@ void AddUnitFirstBytes(const Program& program, const Inst& in, ByteSet& set) {
       }
       break;
     case Op::kClass: {
-      const ByteSet& starts = program.classStarts[in.arg];
+      const ByteSet& starts = program.classStarts[in.ClassIndex()];
       for (int w = 0; w < 8; ++w) set.bits[w] |= starts.bits[w];
       break;
     }
@@ -237,13 +236,14 @@ bool FirstBytes(const Program& program, int start, ByteSet& set, size_t maxVisit
   return true;
 }
 
-// The byte sets of Program::prefix, from the straight run of instructions at the start.
-std::vector<ByteSet> Prefix(const Program& program) {
-  constexpr size_t kLength = 4;
-  std::vector<ByteSet> prefix;
-  for (size_t pc = 0; pc < program.insts.size() && prefix.size() < kLength; ++pc) {
-    const Inst& in = program.insts[pc];
-    switch (in.op) {
+// Calls item(pc) for each one-unit instruction and repeat of one unit in the straight run at the
+// start of the program, which every match goes through, in order (saves, clears and assertions
+// between them take no unit), until item returns false or the run ends at a split, a jump, a
+// loop or the match.
+template <class Item>
+void ForEachLeadingItem(const Program& program, Item item) {
+  for (size_t pc = 0; pc < program.insts.size(); ++pc) {
+    switch (program.insts[pc].op) {
       case Op::kSave:
       case Op::kClear:
       case Op::kAssert: continue;
@@ -251,25 +251,41 @@ std::vector<ByteSet> Prefix(const Program& program) {
       case Op::kClass:
       case Op::kAny:
       case Op::kAnyNotLF:
-        prefix.emplace_back();
-        AddUnitFirstBytes(program, in, prefix.back());
+        if (!item(pc)) return;
         continue;
       case Op::kRepeatUnit:
-        if (in.min >= 1) {
-          prefix.emplace_back();
-          AddUnitFirstBytes(program, program.insts[pc + 1], prefix.back());
-          // After the first unit: another one, or what follows the repeat.
-          if (in.follow >= 0 && prefix.size() < kLength) {
-            ByteSet next = prefix.back();
-            const ByteSet& follow = program.followSets[in.follow];
-            for (int w = 0; w < 8; ++w) next.bits[w] |= follow.bits[w];
-            prefix.push_back(next);
-          }
-        }
-        return prefix;
-      default: return prefix;
+        if (!item(pc)) return;
+        ++pc;  // past its unit
+        continue;
+      default: return;
     }
   }
+}
+
+// The byte sets of Program::prefix, from the straight run of instructions at the start.
+std::vector<ByteSet> Prefix(const Program& program) {
+  constexpr size_t kLength = 4;
+  std::vector<ByteSet> prefix;
+  ForEachLeadingItem(program, [&](size_t pc) {
+    const Inst& in = program.insts[pc];
+    if (in.op != Op::kRepeatUnit) {
+      prefix.emplace_back();
+      AddUnitFirstBytes(program, in, prefix.back());
+      return prefix.size() < kLength;
+    }
+    if (in.min >= 1) {
+      prefix.emplace_back();
+      AddUnitFirstBytes(program, program.insts[pc + 1], prefix.back());
+      // After the first unit: another one, or what follows the repeat.
+      if (in.follow >= 0 && prefix.size() < kLength) {
+        ByteSet next = prefix.back();
+        const ByteSet& follow = program.followSets[in.follow];
+        for (int w = 0; w < 8; ++w) next.bits[w] |= follow.bits[w];
+        prefix.push_back(next);
+      }
+    }
+    return false;  // past a repeat, the bytes no longer stand a fixed distance from the start
+  });
   return prefix;
 }
 
@@ -278,23 +294,25 @@ bool Covers(const Program& program, const Inst& repeat, const Inst& item) {
   auto matchesByte = [&](const Inst& in, unsigned b) {
     switch (in.op) {
       case Op::kUnit: return (in.fold ? (b | 0x20) : b) == in.unit;
-      case Op::kClass: return program.classes[in.arg].MatchesByte(b);
+      case Op::kClass: return program.classes[in.ClassIndex()].set.MatchesByte(b);
       case Op::kAny: return true;
       default: return b != '\n';
     }
   };
   auto allPairs = [&](const Inst& in) {
-    return in.op == Op::kAny || in.op == Op::kAnyNotLF ||
-           (in.op == Op::kClass && program.classes[in.arg].negated && program.classes[in.arg].pairs.empty());
+    if (in.op != Op::kClass) return in.op == Op::kAny || in.op == Op::kAnyNotLF;
+    const CharClass& cls = program.classes[in.ClassIndex()].set;
+    return cls.negated && cls.pairs.empty();
   };
   for (unsigned b = 0; b < 256; ++b)
     if (matchesByte(item, b) && !matchesByte(repeat, b)) return false;
   if (item.op == Op::kUnit && item.unit > 0xFF) {
-    return repeat.op == Op::kClass ? program.classes[repeat.arg].MatchesPair(item.unit)
+    return repeat.op == Op::kClass ? program.classes[repeat.ClassIndex()].set.MatchesPair(item.unit)
                                    : allPairs(repeat) || (repeat.op == Op::kUnit && repeat.unit == item.unit);
   }
   bool itemPairs = item.op == Op::kAny || item.op == Op::kAnyNotLF ||
-                   (item.op == Op::kClass && (program.classes[item.arg].negated || !program.classes[item.arg].pairs.empty()));
+                   (item.op == Op::kClass &&
+                    (program.classes[item.ClassIndex()].set.negated || !program.classes[item.ClassIndex()].set.pairs.empty()));
   return !itemPairs || allPairs(repeat);
 }
 
@@ -305,32 +323,23 @@ std::vector<int> Gates(const Program& program) {
   std::vector<std::pair<int, bool>> items;  // instruction of the unit, whether it repeats
   // A few dozen items are plenty for any real pattern and keep compiling linear.
   constexpr size_t kMaxItems = 32;
-  for (size_t pc = 0; pc < program.insts.size() && items.size() < kMaxItems; ++pc) {
+  ForEachLeadingItem(program, [&](size_t pc) {
     const Inst& in = program.insts[pc];
-    switch (in.op) {
-      case Op::kSave:
-      case Op::kClear:
-      case Op::kAssert: continue;
-      case Op::kUnit:
-      case Op::kClass:
-      case Op::kAny:
-      case Op::kAnyNotLF: items.emplace_back(int(pc), false); continue;
-      case Op::kRepeatUnit: {
-        const Inst& unit = program.insts[pc + 1];
-        if (in.arg >= 0) {
-          // The first item takes the unit at the start, which lies inside the stretch.
-          bool covered = true;
-          for (size_t i = 0; i < items.size() && covered; ++i)
-            covered = (i == 0 && !items[i].second) || Covers(program, unit, program.insts[items[i].first]);
-          if (covered) gates.push_back(in.arg);
-        }
-        items.emplace_back(int(pc + 1), true);
-        ++pc;
-        continue;
-      }
-      default: return gates;
+    if (in.op != Op::kRepeatUnit) {
+      items.emplace_back(int(pc), false);
+      return items.size() < kMaxItems;
     }
-  }
+    const Inst& unit = program.insts[pc + 1];
+    if (in.MemoSlot() >= 0) {
+      // The first item takes the unit at the start, which lies inside the stretch.
+      bool covered = true;
+      for (size_t i = 0; i < items.size() && covered; ++i)
+        covered = (i == 0 && !items[i].second) || Covers(program, unit, program.insts[items[i].first]);
+      if (covered) gates.push_back(in.MemoSlot());
+    }
+    items.emplace_back(int(pc + 1), true);
+    return items.size() < kMaxItems;
+  });
   return gates;
 }
 
@@ -339,7 +348,7 @@ std::vector<int> Gates(const Program& program) {
 bool MatchesOnly(const Program& program, const Inst& in, unsigned b) {
   if (in.op == Op::kUnit) return in.unit == b && (!in.fold || (b | 0x20) == b);
   if (in.op != Op::kClass) return false;
-  const CharClass& cls = program.classes[size_t(in.arg)];
+  const CharClass& cls = program.classes[size_t(in.ClassIndex())].set;
   if (cls.negated || !cls.pairs.empty()) return false;
   for (unsigned other = 0; other < 256; ++other)
     if (cls.HasByte(other) != (other == b)) return false;
@@ -362,31 +371,12 @@ int ByteSet::Single() const {
 
 void Compile(const Regexp& regexp, Program& out) {
   out = Program();
-  out.classes = regexp.classes;
-  for (CharClass& cls : out.classes) {
+  for (const CharClass& cls : regexp.classes) {
     ByteSet starts;
     for (unsigned b = 0; b < 256; ++b)
       if (cls.MatchesByte(b) || ((cls.negated || !cls.pairs.empty()) && IsLeadByte(uint8_t(b)))) starts.Add(b);
     out.classStarts.push_back(starts);
-    for (unsigned b = 0; b < 256; ++b) {
-      cls.single[b] = cls.MatchesByte(b);
-      cls.step[b] = IsLeadByte(uint8_t(b)) ? 2 : cls.single[b] ? 1 : 0;
-    }
-    int stops = 0;
-    uint8_t stopBytes[4] = {};
-    for (unsigned b = 0; b < 0x80 && stops <= 4; ++b) {
-      if (cls.step[b] != 0) continue;
-      if (stops < 4) stopBytes[stops] = uint8_t(b);
-      ++stops;
-    }
-    cls.asciiStopCount = stops <= 4 ? stops : -1;
-    for (int i = stops; i < 4 && stops <= 4; ++i) stopBytes[i] = stops ? stopBytes[0] : 0x80;
-    for (int i = 0; i < 4; ++i) std::memset(cls.asciiStops[i], stopBytes[i], sizeof cls.asciiStops[i]);
-    for (unsigned b = 0; b < 0x80; ++b)
-      if (cls.step[b] == 1) cls.asciiRows[b & 15] |= uint8_t(1u << (b >> 4));
-    cls.allPairs = cls.negated && cls.pairs.empty();
-    cls.passesUnits = cls.allPairs && cls.asciiStopCount >= 0;
-    for (unsigned b = 0x80; b < 256; ++b) cls.passesUnits = cls.passesUnits && cls.single[b];
+    out.classes.push_back(ProgramClass{PrepareClassScan(cls), cls});
   }
   out.captures = regexp.captures;
   Compiler compiler(out);
@@ -415,18 +405,7 @@ void Compile(const Regexp& regexp, Program& out) {
     }
   }
   out.prefix = Prefix(out);
-  out.prefixLength = uint8_t(out.prefix.size());
-  for (unsigned b = 0; b < 256; ++b) {
-    uint8_t bits = (!out.hasFirstBytes || out.firstBytes.Has(b)) ? 1 : 0;
-    for (size_t i = 0; i < out.prefix.size(); ++i)
-      if (out.prefix[i].Has(b)) bits |= uint8_t(1u << i);
-    if (!out.prefix.empty() && !out.prefix[0].Has(b)) bits &= ~1u;
-    if (IsLeadByte(uint8_t(b))) bits |= 0x80;
-    out.startBytes[b] = bits;
-  }
-  for (unsigned b = 0; b < 0x80; ++b)
-    for (unsigned k = 0; k < 2; ++k)
-      if (out.startBytes[b] & (1u << k)) out.startRows[k][b & 15] |= uint8_t(1u << (b >> 4));
+  out.starts = PrepareStartScan(out.hasFirstBytes, out.firstBytes, out.prefix);
   out.gates = Gates(out);
 }
 

@@ -1,7 +1,9 @@
 // The matcher's shared vocabulary: CP932 character units, the parsed pattern (a tree of nodes),
 // the compiled program (instructions for a backtracking machine) and the three stages that
 // connect them: parse.cpp (text -> tree), compile.cpp (tree -> program), match.cpp (program +
-// subject -> captures). dump.cpp prints a tree for tests and debugging.
+// subject -> captures). The block scans that a search runs over long stretches of the subject
+// are scan.h's, and scan.cpp chooses them and makes their tables. dump.cpp prints a tree for tests
+// and debugging.
 //
 // The subject and the pattern are CP932: a lead byte followed by a trail byte is one character
 // (a "unit") and matches as a whole. Every position the matcher stops at is a unit boundary of
@@ -9,6 +11,7 @@
 #ifndef QUELVANE_MATCHER_ENGINE_H
 #define QUELVANE_MATCHER_ENGINE_H
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -57,24 +60,6 @@ struct CharClass {
   uint32_t bytes[8] = {};                                  // single-byte units in the set
   std::vector<std::pair<uint16_t, uint16_t>> pairs;        // two-byte ranges, inclusive, sorted and apart
   bool negated = false;                                    // matches the units NOT in the set
-  bool single[256] = {};                                   // MatchesByte, filled in by Compile
-  // For a scan, filled in by Compile: 0 the byte ends it, 1 it is a unit of the set, 2 it is a
-  // lead byte, whose unit depends on the next byte.
-  uint8_t step[256] = {};
-  // The ASCII bytes that end a scan, when there are at most four of them (count, else -1), so
-  // that blocks of plain ASCII can be passed sixteen at a time: each one sixteen times, to be
-  // compared with a block as it stands; filled in by Compile.
-  int asciiStopCount = -1;
-  uint8_t asciiStops[4][16] = {};
-  // Every two-byte unit is in the set (negated, no ranges); filled in by Compile.
-  bool allPairs = false;
-  // Every unit that starts with a byte above 0x7F is in the set, two-byte or not, and there are
-  // at most four ASCII stop bytes, so that a scan can pass whole blocks of units; filled in by
-  // Compile.
-  bool passesUnits = false;
-  // The ASCII bytes that are units of the set, by their low four bits: bit h of asciiRows[l]
-  // stands for the byte h * 16 + l; filled in by Compile.
-  uint8_t asciiRows[16] = {};
 
   void AddByte(unsigned b) { bytes[b >> 5] |= 1u << (b & 31); }
   bool HasByte(unsigned b) const { return (bytes[b >> 5] >> (b & 31)) & 1; }
@@ -83,6 +68,42 @@ struct CharClass {
   bool Matches(unsigned code, int length) const {
     return length == 1 ? MatchesByte(code) : MatchesPair(code);
   }
+};
+
+// What a search reads of a class besides the set itself: its single bytes as a table, and the
+// tables of its scans (scan.h). PrepareClassScan (scan.cpp) makes them as a program is compiled.
+struct ClassScan {
+  bool single[256] = {};                                   // MatchesByte
+  // What each byte is to a scan of the set. The values matter: eight units of their own in a row
+  // are eight bytes of kStepUnit, one word that a scan compares at once, and only kStepUnit is
+  // left of an AND of such steps.
+  enum Step : uint8_t {
+    kStepEnd = 0,   // the byte ends a scan
+    kStepUnit = 1,  // the byte is a unit of the set by itself
+    kStepLead = 2,  // a lead byte, whose unit depends on the next byte
+  };
+  uint8_t step[256] = {};
+  // The ASCII bytes that end a scan, when there are at most four of them (count, else -1), so
+  // that blocks of plain ASCII can be passed sixteen at a time: each one sixteen times, to be
+  // compared with a block as it stands.
+  int asciiStopCount = -1;
+  uint8_t asciiStops[4][16] = {};
+  // Every two-byte unit is in the set (negated, no ranges).
+  bool allPairs = false;
+  // Every unit that starts with a byte above 0x7F is in the set, two-byte or not, and there are
+  // at most four ASCII stop bytes, so that a scan can pass whole blocks of units.
+  bool passesUnits = false;
+  // The ASCII bytes that are units of the set, by their low four bits: bit h of asciiRows[l]
+  // stands for the byte h * 16 + l.
+  uint8_t asciiRows[16] = {};
+};
+ClassScan PrepareClassScan(const CharClass& cls);
+
+// A class as a program holds it. A search reads the tables at every scan and the set only for
+// two-byte units: the tables first, at the element's own address.
+struct ProgramClass {
+  ClassScan scan;
+  CharClass set;
 };
 
 // Zero-width assertions.
@@ -140,7 +161,7 @@ constexpr size_t kMaxPatternLength = 1 << 20;
 // returns false with a short message naming the fault.
 bool Parse(const char* text, Regexp& out, std::string& error);
 
-// The tree as text, as in "cat{lit{a}star{cls{[0-9]}}}".
+// The tree as text, as in "cat{lit{a}star{cls{0-9}}}".
 std::string Dump(const Regexp& regexp);
 
 enum class Op : uint8_t {
@@ -166,7 +187,7 @@ struct Inst {
   bool greedy = true;       // kRepeatUnit, kLoopTest
   Assertion assertion = Assertion::kBeginText;
   unsigned unit = 0;        // kUnit: the unit's code
-  int arg = 0;              // kClass: class; kSave: slot; loops: loop index; kRepeatUnit: memo slot or -1
+  int arg = 0;              // what the instruction refers to, by op: read through the accessors below
   int x = 0, y = 0;         // jump targets
   int min = 0, max = -1;    // kRepeatUnit, kLoopTest
   int follow = -1;          // kRepeatUnit: index of the first-byte set of its continuation, or -1
@@ -174,6 +195,11 @@ struct Inst {
                             // one byte below 0x40 (never a trail byte), or -1
   bool takesFollowByte = false;  // kRepeatUnit: the continuation's first item is a unit that
                                  // matches followByte alone, so a candidate found takes it along
+
+  int ClassIndex() const { return arg; }   // kClass: its class in Program::classes
+  int CaptureSlot() const { return arg; }  // kSave, kClear: 2 * group for its start, + 1 for its end
+  int LoopIndex() const { return arg; }    // kLoopStart, kLoopTest, kLoopEnd: the loop's counter
+  int MemoSlot() const { return arg; }     // kRepeatUnit: its memo slot, or -1
 };
 
 // A set of bytes, for the first byte of a match or of a continuation.
@@ -194,10 +220,23 @@ enum class Anchor : uint8_t {
   kLineStart,  // at the start of the subject or after a line feed
 };
 
+// Where a match may start, as the start scans read it (scan.h): the first bytes and those of
+// Program::prefix as one table. PrepareStartScan (scan.cpp) makes it as a program is compiled.
+struct StartScan {
+  // Bit i of bytes[b] is set when b may stand i bytes after a match's start, for i below length
+  // (the prefix's length), with the first-byte set folded into bit 0; bit 7 when b is a lead byte.
+  uint8_t bytes[256] = {};
+  uint8_t length = 0;
+  // Bits 0 and 1 of bytes for the bytes below 0x80, by their low four bits: bit h of rows[k][l]
+  // is bit k of bytes[h * 16 + l], for the line-start scan.
+  uint8_t rows[2][16] = {};
+};
+StartScan PrepareStartScan(bool hasFirstBytes, const ByteSet& firstBytes, const std::vector<ByteSet>& prefix);
+
 // A compiled pattern.
 struct Program {
   std::vector<Inst> insts;
-  std::vector<CharClass> classes;
+  std::vector<ProgramClass> classes;
   std::vector<ByteSet> followSets;  // for kRepeatUnit.follow
   std::vector<ByteSet> classStarts; // the first bytes of each class's units
   int captures = 0;                 // capturing groups, not counting the whole match
@@ -212,14 +251,7 @@ struct Program {
   // of every match, as far as they are single-byte units; checked before a start is tried.
   // A lead byte ends the check, as the units after it may be shifted.
   std::vector<ByteSet> prefix;
-  // The same as one table: bit i of startBytes[b] is set when b may stand i bytes after a
-  // match's start, for i below prefix's length (and the first-byte set folded into bit 0);
-  // bit 7 when b is a lead byte. prefixLength: prefix's length.
-  uint8_t startBytes[256] = {};
-  uint8_t prefixLength = 0;
-  // Bits 0 and 1 of startBytes for the bytes below 0x80, by their low four bits: bit h of
-  // startRows[k][l] is bit k of startBytes[h * 16 + l], for the line-start scan.
-  uint8_t startRows[2][16] = {};
+  StartScan starts;                 // the first bytes and prefix as the start scans read them
   // The memo slots of the repeats that every match reaches by a straight run of items whose
   // units (but for a first single one) the repeat takes itself. A start inside the stretch such
   // a repeat learnt it fails from would reach it inside that stretch, so such starts are skipped.
@@ -269,18 +301,24 @@ struct Scratch {
 SearchResult Search(const Program& program, const char* begin, const char* end,
                     std::vector<ptrdiff_t>& spans, Scratch& scratch, const Budget& budget = Budget());
 
-// Searches pass long runs of bytes with SSE2 block scans where the processor has SSE2 (asked
-// once, when the library is loaded) and with plain ones elsewhere, and runs of a class with many
-// ASCII stop bytes, and line starts, with SSSE3 scans where it has that too; all give the same
-// answers.
-bool ProcessorHasSse2();
-bool ProcessorHasSsse3();  // SSSE3, and so SSE2 too
+// The block scans of searches (scan.h): the plain loops, which any processor runs, the SSE2 ones,
+// or those and the SSSE3 ones. All give the same answers.
+enum class ScanLevel : uint8_t { kPlain, kSse2, kSsse3 };
+#if defined(__i386__) || defined(__x86_64__)
+#define QUELVANE_SSE2_CODE 1  // the vector scans are compiled in, to be chosen at run time
+// The scans that searches take: set as the library is loaded to what the processor runs, and
+// lowered by LimitScans (scan.cpp). Atomic only so that each scan reads it afresh: the
+// compiler would otherwise hold it through the machine's loop, in a register that loop has to
+// spill, a few instructions at every repeat.
+extern std::atomic<ScanLevel> g_scanLevel;
+inline ScanLevel CurrentScanLevel() { return g_scanLevel.load(std::memory_order_relaxed); }
+#else
+constexpr ScanLevel CurrentScanLevel() { return ScanLevel::kPlain; }  // no vector code to choose from
+#endif
 // For tests: the most the later searches' scans may take, as on a processor with no SSE2
 // (kPlain), with SSE2 but no SSSE3 (kSse2), or what the processor allows (kAll).
 enum class ScanSet { kPlain, kSse2, kAll };
 void LimitScans(ScanSet most);
-// Whether the SSE2 scans are taken now.
-bool ScansUseSse2();
 
 }  // namespace matcher
 

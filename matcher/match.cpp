@@ -2,17 +2,14 @@
 //
 // The backtracking state lives in Scratch::stack on the heap, never on the native stack, and a
 // search stops with kTooComplex when it has taken more steps or entries than its budget allows.
-// Start positions are tried leftmost first: only line starts (line feeds found by SSE2 blocks, or
-// memchr) for a pattern that begins with ^ under m, and only where the first few bytes fit
-// (Program::startBytes). Nothing is prepared per search in proportion to the subject (no pass
-// over it before searching): the tool searches again from each match's end, and such a pass
-// would make its loop quadratic.
+// Start positions are tried leftmost first: only line starts for a pattern that begins with ^
+// under m, and only where the first few bytes fit (Program::starts). Nothing is prepared per
+// search in proportion to the subject (no pass over it before searching): the tool searches again
+// from each match's end, and such a pass would make its loop quadratic.
 //
-// Block scans: line feeds, runs of ASCII bytes in a class and runs of two-byte characters in a
-// class such as [^{}] are passed sixteen or thirty-two bytes at a time with SSE2 where the
-// processor has it (the 32-bit library asks once, as it is loaded), runs of a class of many ASCII
-// bytes such as [_a-zA-Z] with SSSE3 where it has that too, and with plain loops elsewhere; all
-// give the same answers, and the tests run each kind.
+// The scans, which pass long stretches of the subject by blocks where the processor allows (line
+// starts, the run of a class repeat, the byte a repeat gives units back to), are in scan.h; the
+// machine calls them and pays for what they pass.
 //
 // The memo: a greedy, unbounded repeat of one unit outside every loop learns, when all of its
 // choices have failed, the stretch its unit covers and that the continuation fails from every
@@ -32,180 +29,11 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__i386__) || defined(__x86_64__)
-#include <emmintrin.h>
-#include <tmmintrin.h>
-// Functions with SSE2 code are compiled for SSE2 whatever the rest is compiled for (the 32-bit
-// library for any i686), and are called only when g_useSse2 says the processor has it. Their
-// names end in Sse2: the library's build checks that no other function holds an SSE2 instruction.
-// The same for the scans with SSSE3 code, g_useSsse3 and names that end in Ssse3.
-#define QUELVANE_SSE2_CODE 1
-#define QUELVANE_SSE2 __attribute__((target("sse2")))
-#define QUELVANE_SSSE3 __attribute__((target("ssse3")))
-#endif
-
 #include "engine.h"
+#include "scan.h"
 
 namespace matcher {
 namespace {
-
-using Byte = unsigned char;
-
-#if defined(QUELVANE_SSE2_CODE)
-// Whether searches take the SSE2 scans, and the SSSE3 ones: set as the library is loaded, and by
-// the switches for tests.
-bool g_useSse2 = ProcessorHasSse2();
-bool g_useSsse3 = ProcessorHasSsse3();
-
-// The bytes of a block that are one of the class's few ASCII stop bytes, as a vector of 0xFF
-// and 0 bytes. Unused stop slots repeat a used one (or hold 0x80).
-QUELVANE_SSE2 inline __m128i StopBytesSse2(const CharClass& cls, __m128i block) {
-  const __m128i* stops = reinterpret_cast<const __m128i*>(cls.asciiStops);
-  return _mm_or_si128(
-      _mm_or_si128(_mm_cmpeq_epi8(block, _mm_loadu_si128(stops)), _mm_cmpeq_epi8(block, _mm_loadu_si128(stops + 1))),
-      _mm_or_si128(_mm_cmpeq_epi8(block, _mm_loadu_si128(stops + 2)), _mm_cmpeq_epi8(block, _mm_loadu_si128(stops + 3))));
-}
-
-// The first byte from p on that is one of the class's few ASCII stop bytes or above 0x7F, or
-// where fewer than sixteen bytes are left before limit: up to there every byte is a unit of the
-// class by itself.
-QUELVANE_SSE2 const Byte* SkipAsciiSse2(const CharClass& cls, const Byte* p, const Byte* limit) {
-  while (limit - p >= 16) {
-    __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    __m128i hit = _mm_or_si128(block, StopBytesSse2(cls, block));  // the sign bit: above 0x7F
-    if (unsigned mask = unsigned(_mm_movemask_epi8(hit))) return p + __builtin_ctz(mask);
-    p += 16;
-  }
-  return p;
-}
-
-// The bytes of a block outside a set of ASCII bytes given by rows (as CharClass::asciiRows holds
-// them), bytes above 0x7F included, one bit each. Each byte's row (its low four bits) is looked up
-// in rows and its column (the high four) in a table of one bit each: any set of ASCII bytes at
-// the cost of a set of four compares.
-QUELVANE_SSSE3 inline unsigned OutsideSsse3(__m128i block, __m128i rows) {
-  const __m128i columns = _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, char(128), 0, 0, 0, 0, 0, 0, 0, 0);
-  const __m128i nibble = _mm_set1_epi8(0x0F);
-  __m128i row = _mm_shuffle_epi8(rows, _mm_and_si128(block, nibble));
-  __m128i column = _mm_shuffle_epi8(columns, _mm_and_si128(_mm_srli_epi16(block, 4), nibble));
-  return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(row, column), _mm_setzero_si128())));
-}
-
-// The first byte from p on that is not an ASCII unit of the class, a byte above 0x7F included,
-// or where fewer than sixteen bytes are left before limit; for a class with more ASCII stop bytes
-// than SkipAsciiSse2 compares.
-QUELVANE_SSSE3 const Byte* SkipAsciiSsse3(const CharClass& cls, const Byte* p, const Byte* limit) {
-  const __m128i rows = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cls.asciiRows));
-  for (; limit - p >= 16; p += 16)
-    if (unsigned mask = OutsideSsse3(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), rows))
-      return p + __builtin_ctz(mask);
-  return p;
-}
-
-// The lead bytes of a block, one bit each. With bit 5 flipped, 0x81-0x9F and 0xE0-0xFC become
-// the one range 0xA1-0xDC, and no other byte lands there.
-QUELVANE_SSE2 inline unsigned LeadBytesSse2(__m128i block) {
-  __m128i shifted = _mm_sub_epi8(_mm_xor_si128(block, _mm_set1_epi8(0x20)), _mm_set1_epi8(char(0xA1)));
-  return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(shifted, _mm_set1_epi8(0x3B)), shifted)));
-}
-
-// Whether the byte at bit i of a block (whose first byte starts a unit) is the trail byte of
-// a two-byte unit, given that it can trail: it is when an odd run of lead bytes stands right
-// before it. A run of lead bytes that begins at a unit boundary pairs up from its first byte,
-// and the byte after any byte that is not a lead byte begins a unit.
-inline bool TrailsInBlock(unsigned leads, int i) {
-  unsigned others = ~leads & ((1u << i) - 1);  // the bytes before i that are not lead bytes
-  int run = others ? i - 1 - (31 - __builtin_clz(others)) : i;
-  return run & 1;
-}
-
-// PassUnitsSse2's loop, for a class of at most two stop bytes (four false) or of up to four:
-// with two, fewer registers hold the stop bytes, which the 32-bit library has few of.
-QUELVANE_SSE2 inline __attribute__((always_inline)) const Byte* PassBlocksSse2(const CharClass& cls, const Byte* p,
-                                                                               const Byte* limit, bool& stopped,
-                                                                               bool four) {
-  const __m128i* slots = reinterpret_cast<const __m128i*>(cls.asciiStops);
-  const __m128i stop0 = _mm_loadu_si128(slots), stop1 = _mm_loadu_si128(slots + 1);
-  const __m128i stop2 = four ? _mm_loadu_si128(slots + 2) : stop0;
-  const __m128i stop3 = four ? _mm_loadu_si128(slots + 3) : stop1;
-  // Thirty-two bytes at a time, with no branch on what they hold but the rare one on a stop
-  // byte: in text with two-byte characters every few dozen bytes a branch on whether a block is
-  // plain ASCII is guessed wrong at every other block. open: the bytes before ended with a lead
-  // byte that begins a unit, so the first byte here, if it can trail, belongs to that unit;
-  // carried rather than stepped back to, the blocks' places do not wait on their contents.
-  unsigned open = 0;
-  for (; limit - p >= 32; p += 32) {
-    __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
-    __m128i lowStops = _mm_or_si128(_mm_cmpeq_epi8(low, stop0), _mm_cmpeq_epi8(low, stop1));
-    __m128i highStops = _mm_or_si128(_mm_cmpeq_epi8(high, stop0), _mm_cmpeq_epi8(high, stop1));
-    if (four) {
-      lowStops = _mm_or_si128(lowStops, _mm_or_si128(_mm_cmpeq_epi8(low, stop2), _mm_cmpeq_epi8(low, stop3)));
-      highStops = _mm_or_si128(highStops, _mm_or_si128(_mm_cmpeq_epi8(high, stop2), _mm_cmpeq_epi8(high, stop3)));
-    }
-    uint32_t stops = uint32_t(_mm_movemask_epi8(lowStops)) | uint32_t(_mm_movemask_epi8(highStops)) << 16;
-    uint32_t leads = LeadBytesSse2(low) | LeadBytesSse2(high) << 16;
-    uint32_t trailsFirst = open & unsigned(IsTrailByte(p[0]));
-    if (stops) {
-      uint32_t units = leads & ~trailsFirst;  // a trail byte first is no lead byte
-      for (stops &= ~trailsFirst; stops; stops &= stops - 1) {
-        int i = __builtin_ctz(stops);
-        if (!IsTrailByte(p[i]) || !TrailsInBlock(units, i)) {
-          stopped = true;
-          return p + i;
-        }
-      }
-    }
-    // Whether the run of lead bytes that ends here is odd: its length is the count of leading
-    // ones, and a trail byte first shortens it only when all thirty-two are lead bytes.
-    unsigned run = unsigned(__builtin_clzll(~(uint64_t(leads) << 32)));
-    open = (run - (trailsFirst & unsigned(leads == ~uint32_t(0)))) & 1;
-  }
-  return p - open;  // a unit boundary: the lead byte, when the last block left one open
-}
-
-// For a class with few ASCII stop bytes that every unit starting above 0x7F belongs to
-// (CharClass::passesUnits): from p, a unit boundary, by blocks up to the
-// first stop byte that is a unit of its own (stopped set) or to near limit (fewer than thirty-two
-// bytes left, or one more when a lead byte is left open), a unit boundary either way. Two-byte
-// units pass with the rest of their block; only a stop byte that could trail ("{" after 0x81,
-// say) is looked at more closely.
-QUELVANE_SSE2 const Byte* PassUnitsSse2(const CharClass& cls, const Byte* p, const Byte* limit, bool& stopped) {
-  if (cls.asciiStopCount == 0) {  // every unit belongs: on to the limit, a unit boundary
-    stopped = true;
-    return limit;
-  }
-  // Unused stop slots repeat a used one, so the first two slots hold every stop of a class of two.
-  return cls.asciiStopCount <= 2 ? PassBlocksSse2(cls, p, limit, stopped, false)
-                                 : PassBlocksSse2(cls, p, limit, stopped, true);
-}
-
-// LastByte for stretches longer than a few bytes: sixteen bytes at a time, from p down to lo.
-QUELVANE_SSE2 const Byte* LastByteSse2(const Byte* lo, const Byte* p, Byte b) {
-  const __m128i bytes = _mm_set1_epi8(char(b));
-  while (p - lo >= 16) {
-    const Byte* block = p - 15;
-    unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block)), bytes)));
-    if (mask) return block + (31 - __builtin_clz(mask));
-    p -= 16;
-  }
-  for (;; --p) {
-    if (*p == b) return p;
-    if (p == lo) return nullptr;
-  }
-}
-#else
-constexpr bool g_useSse2 = false;
-constexpr bool g_useSsse3 = false;
-#endif
-
-// The scan of a class repeat is the innermost loop of most searches; inlined, its set-up folds
-// into the repeat's.
-#if defined(__GNUC__)
-#define QUELVANE_INLINE inline __attribute__((always_inline))
-#else
-#define QUELVANE_INLINE inline
-#endif
 
 enum EntryKind : uint32_t {
   kAlternative,    // resume at pc with pos
@@ -217,25 +45,6 @@ enum EntryKind : uint32_t {
 };
 
 constexpr uint32_t Tag(EntryKind kind, int pc) { return uint32_t(kind) | (uint32_t(pc) << 4); }
-
-// The last byte b in [lo, p], or null: the first few bytes one by one, as the byte mostly stands
-// close by, then sixteen at a time where the processor has SSE2.
-QUELVANE_INLINE const Byte* LastByte(const Byte* lo, const Byte* p, Byte b) {
-  const Byte* near = p - lo > 16 ? p - 16 : lo;
-  while (*p != b) {
-    if (p == near) {
-      if (p == lo) return nullptr;
-#if defined(QUELVANE_SSE2_CODE)
-      if (g_useSse2) return LastByteSse2(lo, p - 1, b);
-#endif
-      while (*--p != b)
-        if (p == lo) return nullptr;
-      return p;
-    }
-    --p;
-  }
-  return p;
-}
 
 // v = n copies of value. Every search of a program resets its scratch so, to the same sizes: the
 // common case is a plain loop over the few elements.
@@ -287,12 +96,6 @@ class Machine {
     return true;
   }
 
-  int UnitAt(const Byte* p, unsigned& code) const {
-    int length = UnitLength(p, end_);
-    code = UnitCode(p, length);
-    return length;
-  }
-
   // Whether the one-unit instruction in matches at p; its length in length.
   bool UnitMatches(const Inst& in, const Byte* p, int& length) const {
     if (p >= end_) return false;
@@ -301,7 +104,7 @@ class Machine {
       length = 1;
       switch (in.op) {
         case Op::kUnit: return (in.fold ? (b | 0x20u) : b) == in.unit;
-        case Op::kClass: return prog_.classes[in.arg].single[b];
+        case Op::kClass: return prog_.classes[in.ClassIndex()].scan.single[b];
         case Op::kAny: return true;
         default: return b != '\n';
       }
@@ -310,37 +113,9 @@ class Machine {
     unsigned code = (unsigned(b) << 8) | p[1];
     switch (in.op) {
       case Op::kUnit: return !in.fold && code == in.unit;
-      case Op::kClass: return prog_.classes[in.arg].MatchesPair(code);
+      case Op::kClass: return prog_.classes[in.ClassIndex()].set.MatchesPair(code);
       default: return true;
     }
-  }
-
-  // The index of x's lowest set bit (x not 0). __builtin_ctzll is a library call in 32-bit code.
-  static QUELVANE_INLINE int LowestBit(uint64_t x) {
-    uint32_t low = uint32_t(x);
-    return low ? __builtin_ctz(low) : 32 + __builtin_ctz(uint32_t(x >> 32));
-  }
-
-  // The steps of the eight bytes from p, the first in the low byte.
-  static QUELVANE_INLINE uint64_t StepWord(const uint8_t* step, const Byte* p) {
-    uint32_t low = uint32_t(step[p[0]]) | uint32_t(step[p[1]]) << 8 | uint32_t(step[p[2]]) << 16 |
-                   uint32_t(step[p[3]]) << 24;
-    uint32_t high = uint32_t(step[p[4]]) | uint32_t(step[p[5]]) << 8 | uint32_t(step[p[6]]) << 16 |
-                    uint32_t(step[p[7]]) << 24;
-    return uint64_t(high) << 32 | low;
-  }
-
-  // Passes the bytes from p that are units of cls on their own (step 1), by blocks; with few
-  // stop bytes, up to the first byte that is not such a unit.
-  static QUELVANE_INLINE const Byte* SkipPlain(const CharClass& cls, const Byte* p, const Byte* limit) {
-#if defined(QUELVANE_SSE2_CODE)
-    if (cls.asciiStopCount >= 0 && g_useSse2) return SkipAsciiSse2(cls, p, limit);
-#endif
-    const uint8_t* step = cls.step;
-    while (limit - p >= 8 && (step[p[0]] & step[p[1]] & step[p[2]] & step[p[3]] & step[p[4]] & step[p[5]] &
-                              step[p[6]] & step[p[7]]) == 1)
-      p += 8;
-    return p;
   }
 
   // Takes units matching in from p while fewer than max (-1: no bound) are taken and p is not
@@ -348,67 +123,16 @@ class Machine {
   // nothing asks for it).
   QUELVANE_INLINE const Byte* Scan(const Inst& in, const Byte* p, long max, const Byte* stop, long& count) const {
     if (in.op == Op::kClass) {
-      const CharClass& cls = prog_.classes[in.arg];
+      const ProgramClass& cls = prog_.classes[in.ClassIndex()];
       const Byte* limit = stop ? stop : end_;
-      if (max < 0) {
-        // The common case: no count to keep, one table look-up per single byte.
-#if defined(QUELVANE_SSE2_CODE)
-        if (cls.passesUnits && g_useSse2) {
-          bool stopped = false;
-          p = PassUnitsSse2(cls, p, limit, stopped);
-          if (stopped) return p;
-        }
-#endif
-        const uint8_t* step = cls.step;
-        bool allPairs = cls.allPairs;
-        for (;;) {
-          // Single-byte units eight at a time: their steps as one word, whose first byte other
-          // than 1 is where the run ends, so that a run ends on one branch wherever it ends (a
-          // short one mostly in its first word). Sixteen at a time first, by compares where the
-          // class has few ASCII stop bytes, by look-ups where it has more and SSSE3 is there.
-          unsigned kind;  // the step of the byte at p, taken from the word rather than read again
-#if defined(QUELVANE_SSE2_CODE)
-          if (cls.asciiStopCount < 0 && g_useSsse3) {
-            // Where the blocks stop short of the limit, the byte they stop at is the run's end
-            // unless it is a single byte above 0x7F of the class, which the words pass.
-            p = SkipAsciiSsse3(cls, p, limit);
-            if (limit - p >= 16 && (kind = step[*p]) != 1) goto decided;
-          }
-#endif
-          if (cls.asciiStopCount >= 0) p = SkipPlain(cls, p, limit);
-          for (;; p += 8) {
-            if (limit - p < 8) {
-              while (p < limit && step[*p] == 1) ++p;
-              if (p >= limit) return p;
-              kind = step[*p];
-              break;
-            }
-            if (uint64_t others = StepWord(step, p) ^ 0x0101010101010101u) {
-              int shift = LowestBit(others) & ~7;
-              p += shift >> 3;
-              kind = (unsigned(others >> shift) & 0xFFu) ^ 1u;
-              break;
-            }
-          }
-        decided:
-          if (kind == 0) return p;
-          // A lead byte: a two-byte unit, or a single byte if no trail byte follows.
-          if (p + 1 < end_ && IsTrailByte(p[1])) {
-            if (!allPairs && !cls.MatchesPair((unsigned(*p) << 8) | p[1])) return p;
-            p += 2;
-          } else {
-            if (!cls.single[*p]) return p;
-            ++p;
-          }
-        }
-      }
+      if (max < 0) return PassClass(cls, p, limit);  // the common case: no count to keep
       while (count != max && p < limit) {
         Byte b = *p;
         if (IsLeadByte(b) && p + 1 < end_ && IsTrailByte(p[1])) {
-          if (!cls.MatchesPair((unsigned(b) << 8) | p[1])) break;
+          if (!cls.set.MatchesPair((unsigned(b) << 8) | p[1])) break;
           p += 2;
         } else {
-          if (!cls.single[b]) break;
+          if (!cls.scan.single[b]) break;
           ++p;
         }
         ++count;
@@ -598,14 +322,14 @@ assertOp:
   ++pc;
   QUELVANE_NEXT();
 saveOp: {
-  int slot = insts[pc].arg;
+  int slot = insts[pc].CaptureSlot();
   if (!Push(kRestoreCapture, 0, nullptr, slot, caps[slot])) return SearchResult::kTooComplex;
   caps[slot] = pos - begin_;
   ++pc;
   QUELVANE_NEXT();
 }
 clearOp: {
-  int slot = insts[pc].arg;
+  int slot = insts[pc].CaptureSlot();
   if (!Push(kRestoreCapture, 0, nullptr, slot, caps[slot]) ||
       !Push(kRestoreCapture, 0, nullptr, slot + 1, caps[slot + 1]))
     return SearchResult::kTooComplex;
@@ -624,7 +348,7 @@ repeatOp: {
   const Inst& in = insts[pc];
   const Inst& unit = insts[pc + 1];
   if (in.greedy) {
-    Memo* memo = &s_.memos[size_t(in.arg + 1)];
+    Memo* memo = &s_.memos[size_t(in.MemoSlot() + 1)];
     if (memo->failFrom && memo->failFrom <= pos && pos <= memo->stretchEnd) goto fail;
     long count = 0;
     const Byte* lowest;
@@ -654,7 +378,7 @@ repeatOp: {
     if (!known) c = Candidate(in, lowest, p, run);
     else if (known != lowest) c = Candidate(in, lowest, Previous(lowest, known, run), run);
     if (!c) {
-      if (in.arg >= 0) memo->failFrom = lowest, memo->stretchEnd = p;
+      if (in.MemoSlot() >= 0) memo->failFrom = lowest, memo->stretchEnd = p;
       goto fail;
     }
     // With no shorter choice left there is nothing to come back to.
@@ -675,7 +399,7 @@ repeatOp: {
   QUELVANE_NEXT();
 }
 loopStartOp: {
-  int loop = insts[pc].arg;
+  int loop = insts[pc].LoopIndex();
   if (!Push(kRestoreLoop, 0, s_.iterationStarts[loop], loop, s_.counts[loop])) return SearchResult::kTooComplex;
   s_.counts[loop] = 0;
   s_.iterationStarts[loop] = nullptr;
@@ -684,8 +408,8 @@ loopStartOp: {
 }
 loopTestOp: {
   const Inst& in = insts[pc];
-  intptr_t n = s_.counts[in.arg];
-  if (n >= in.min && pos == s_.iterationStarts[in.arg]) {
+  intptr_t n = s_.counts[in.LoopIndex()];
+  if (n >= in.min && pos == s_.iterationStarts[in.LoopIndex()]) {
     pc = in.x;  // the last iteration matched the empty string: leave, as Perl does
     QUELVANE_NEXT();
   }
@@ -699,13 +423,13 @@ loopTestOp: {
     QUELVANE_NEXT();
   }
   if (n >= in.min && !Push(kAlternative, in.x, pos, 0, 0)) return SearchResult::kTooComplex;
-  if (!Push(kRestoreLoop, 0, s_.iterationStarts[in.arg], in.arg, n)) return SearchResult::kTooComplex;
-  s_.iterationStarts[in.arg] = pos;
+  if (!Push(kRestoreLoop, 0, s_.iterationStarts[in.LoopIndex()], in.LoopIndex(), n)) return SearchResult::kTooComplex;
+  s_.iterationStarts[in.LoopIndex()] = pos;
   ++pc;
   QUELVANE_NEXT();
 }
 loopEndOp: {
-  int loop = insts[pc].arg;
+  int loop = insts[pc].LoopIndex();
   if (!Push(kRestoreLoop, 0, s_.iterationStarts[loop], loop, s_.counts[loop])) return SearchResult::kTooComplex;
   ++s_.counts[loop];
   pc = insts[pc].x;
@@ -736,9 +460,9 @@ fail:
       case kLoopIterate: {
         const Inst& test = insts[at];
         const Byte* from = e.pos;
-        if (!Push(kRestoreLoop, 0, s_.iterationStarts[test.arg], test.arg, s_.counts[test.arg]))
+        if (!Push(kRestoreLoop, 0, s_.iterationStarts[test.LoopIndex()], test.LoopIndex(), s_.counts[test.LoopIndex()]))
           return SearchResult::kTooComplex;
-        s_.iterationStarts[test.arg] = from;
+        s_.iterationStarts[test.LoopIndex()] = from;
         pc = at + 1, pos = from;
         break;
       }
@@ -749,8 +473,8 @@ fail:
         intptr_t run = e.b;
         if (e.pos > lowest) c = Candidate(rep, lowest, Previous(lowest, e.pos, run), run);
         if (!c) {
-          if (rep.arg >= 0) {
-            Memo& memo = s_.memos[size_t(rep.arg + 1)];
+          if (rep.MemoSlot() >= 0) {
+            Memo& memo = s_.memos[size_t(rep.MemoSlot() + 1)];
             memo.failFrom = lowest;
             memo.stretchEnd = memo.pendingEnd;
           }
@@ -779,105 +503,7 @@ fail:
 #undef QUELVANE_NEXT
 }
 
-// Whether a match may start at s, by the first bytes and the bytes of Program::prefix.
-inline bool PrefixFits(const Program& program, const Byte* s, const Byte* end) {
-  if (s >= end) return program.prefix.empty() && !program.hasFirstBytes;
-  const uint8_t* table = program.startBytes;
-  unsigned bits = table[s[0]];
-  if (!(bits & 1)) return false;
-  for (unsigned i = 1; i < program.prefixLength; ++i) {
-    if (bits & 0x80) return true;  // a lead byte before: the units after it may be shifted
-    if (s + i >= end) return false;
-    bits = table[s[i]];
-    if (!(bits & (1u << i))) return false;
-  }
-  return true;
-}
-
-// The first line start after a line feed at p or later, before end, where a match may start
-// by Program::prefix; null when there is none.
-const Byte* NextLineStart(const Program& program, const Byte* p, const Byte* end) {
-  for (;;) {
-    const Byte* lf = p < end ? static_cast<const Byte*>(std::memchr(p, '\n', size_t(end - p))) : nullptr;
-    if (!lf || lf + 1 >= end) return nullptr;
-    p = lf + 1;
-    if (PrefixFits(program, p, end)) return p;
-  }
-}
-
-#if defined(QUELVANE_SSE2_CODE)
-// The same, thirty-two bytes at a time: every line feed in the block, then the bytes after it.
-// Cheaper than a memchr call per line, as most lines are short.
-QUELVANE_SSE2 const Byte* NextLineStartSse2(const Program& program, const Byte* p, const Byte* end) {
-  const __m128i lineFeeds = _mm_set1_epi8('\n');
-  for (; end - p >= 32; p += 32) {
-    __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
-    unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(low, lineFeeds))) |
-                    (unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(high, lineFeeds))) << 16);
-    while (mask) {
-      const Byte* s = p + __builtin_ctz(mask) + 1;
-      mask &= mask - 1;
-      if (s < end && PrefixFits(program, s, end)) return s;
-    }
-  }
-  return NextLineStart(program, p, end);
-}
-
-// NextLineStartSse2 for a program with two bytes of Program::prefix or more: where a block holds
-// more than one line start, which is where the look-ups pay for themselves, the first two bytes of
-// every start are looked up for the whole block at once (Program::startRows), and only the starts
-// left are looked at one by one.
-QUELVANE_SSSE3 const Byte* NextLineStartSsse3(const Program& program, const Byte* p, const Byte* end) {
-  const __m128i lineFeeds = _mm_set1_epi8('\n');
-  const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(program.startRows[0]));
-  const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(program.startRows[1]));
-  uint32_t carry = 0;  // the block before ended with a line feed
-  for (; end - p >= 32; p += 32) {
-    __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
-    uint32_t lineFeedAt = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(low, lineFeeds))) |
-                          uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(high, lineFeeds))) << 16;
-    uint32_t starts = lineFeedAt << 1 | carry;
-    carry = lineFeedAt >> 31;
-    if (!starts) continue;
-    if (starts & (starts - 1)) {
-      uint32_t above = uint32_t(_mm_movemask_epi8(low)) | uint32_t(_mm_movemask_epi8(high)) << 16;
-      // A byte above 0x7F may begin a match either way (a lead byte takes any byte after it); the
-      // byte after the block's last is for PrefixFits to see.
-      uint32_t notFirst = (OutsideSsse3(low, first) | OutsideSsse3(high, first) << 16) & ~above;
-      uint32_t notSecond = (OutsideSsse3(low, second) | OutsideSsse3(high, second) << 16) & ~above;
-      starts &= ~notFirst & ~(notSecond >> 1 & ~above);
-    }
-    for (; starts; starts &= starts - 1) {
-      const Byte* s = p + __builtin_ctz(starts);
-      if (PrefixFits(program, s, end)) return s;
-    }
-  }
-  if (carry && p < end && PrefixFits(program, p, end)) return p;
-  return NextLineStart(program, p, end);
-}
-#else
-const Byte* NextLineStartSse2(const Program& program, const Byte* p, const Byte* end) {
-  return NextLineStart(program, p, end);
-}
-const Byte* NextLineStartSsse3(const Program& program, const Byte* p, const Byte* end) {
-  return NextLineStart(program, p, end);
-}
-#endif
-
 }  // namespace
-
-void LimitScans(ScanSet most) {
-#if defined(QUELVANE_SSE2_CODE)
-  g_useSse2 = most != ScanSet::kPlain && ProcessorHasSse2();
-  g_useSsse3 = most == ScanSet::kAll && ProcessorHasSsse3();
-#else
-  (void)most;
-#endif
-}
-
-bool ScansUseSse2() { return g_useSse2; }
 
 SearchResult Search(const Program& program, const char* beginText, const char* endText,
                     std::vector<ptrdiff_t>& spans, Scratch& scratch, const Budget& budget) {
@@ -914,9 +540,7 @@ SearchResult Search(const Program& program, const char* beginText, const char* e
       return finish(machine.Run(begin));
     }
     for (const Byte* p = begin;;) {
-      const Byte* s = g_useSsse3 && program.prefixLength >= 2 ? NextLineStartSsse3(program, p, end)
-                      : g_useSse2                               ? NextLineStartSse2(program, p, end)
-                                                                : NextLineStart(program, p, end);
+      const Byte* s = NextLineStart(program, p, end);
       if (!s) return SearchResult::kNoMatch;
       if (const Byte* skip = skipTo(s)) {
         p = skip - 1;  // on from the byte before the stretch's end, a line feed or not

@@ -122,14 +122,13 @@ class Parser {
     for (;;) {
       SkipExtended(flags);
       if (AtEnd() || *p_ == '|' || *p_ == ')') break;
-      bool onlyFlags = false;
-      NodePtr atom = ParseAtom(flags, onlyFlags);
+      NodePtr atom = ParseAtom(flags);
       if (!error_.empty()) return nullptr;
       SkipExtended(flags);
       int min, max;
       bool greedy;
       const unsigned char* quantifier = p_;
-      int found = ParseQuantifier(min, max, greedy, flags);
+      int found = ParseQuantifier(min, max, greedy);
       if (found < 0) return nullptr;
       if (found) {
         if (!atom) {
@@ -140,7 +139,7 @@ class Parser {
         int again, ignored;
         bool ignoredGreedy;
         const unsigned char* second = p_;
-        if (ParseQuantifier(again, ignored, ignoredGreedy, flags) != 0) {
+        if (ParseQuantifier(again, ignored, ignoredGreedy) != 0) {
           p_ = second;
           if (error_.empty()) error_ = "nested quantifiers";
           return nullptr;
@@ -151,7 +150,6 @@ class Parser {
         atom = std::move(repeat);
       }
       if (atom) items.push_back(std::move(atom));
-      (void)onlyFlags;
     }
     if (items.size() == 1) return std::move(items[0]);
     NodePtr node = MakeNode(items.empty() ? NodeKind::kEmpty : NodeKind::kConcat);
@@ -173,8 +171,7 @@ class Parser {
 
   // 1 with the bounds when a quantifier stands at p_, 0 when none does (a "{" that is not a
   // quantifier is a literal, as in Perl), -1 on an error.
-  int ParseQuantifier(int& min, int& max, bool& greedy, unsigned flags) {
-    (void)flags;
+  int ParseQuantifier(int& min, int& max, bool& greedy) {
     if (AtEnd()) return 0;
     const unsigned char* start = p_;
     switch (*p_) {
@@ -225,10 +222,10 @@ class Parser {
 
   // One atom; null without an error for an inline flag group such as (?i), which only changes
   // the flags for the rest of the enclosing group.
-  NodePtr ParseAtom(unsigned& flags, bool& onlyFlags) {
+  NodePtr ParseAtom(unsigned& flags) {
     unsigned c = *p_;
     switch (c) {
-      case '(': return ParseGroup(flags, onlyFlags);
+      case '(': return ParseGroup(flags);
       case '[': ++p_; return ParseClass(flags);
       case '.': {
         ++p_;
@@ -244,7 +241,7 @@ class Parser {
         int min, max;
         bool greedy;
         const unsigned char* start = p_;
-        int found = ParseQuantifier(min, max, greedy, flags);
+        int found = ParseQuantifier(min, max, greedy);
         p_ = start;
         if (found < 0) return nullptr;
         if (found) return Fail("quantifier { follows nothing");
@@ -304,7 +301,7 @@ class Parser {
     return node;
   }
 
-  NodePtr ParseGroup(unsigned& flags, bool& onlyFlags) {
+  NodePtr ParseGroup(unsigned& flags) {
     const unsigned char* open = p_;
     ++p_;
     int capture = 0;
@@ -343,7 +340,6 @@ class Parser {
             // (?imsx-imsx): the flags hold for the rest of the enclosing group.
             ++p_;
             flags = inner;
-            onlyFlags = true;
             return nullptr;
           }
           ++p_;  // the ':' of (?imsx-imsx:...)

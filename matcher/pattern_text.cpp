@@ -26,7 +26,7 @@ bool PatternText::Same(const char* text) const {
 #if defined(_WIN32) && (defined(__i386__) || defined(__x86_64__))
   // msvcrt's strcmp goes byte by byte (under Wine it took longer than many a short search);
   // glibc's is quicker than the blocks.
-  if (ScansUseSse2()) return SameSse2(text);
+  if (CurrentScanLevel() >= ScanLevel::kSse2) return SameSse2(text);
 #endif
   return std::strcmp(padded_.data() + kPad, text) == 0;
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Bregexp.dll exports exactly BMatch and BRegfree, undecorated (no leading underscore, no @n of
-# stdcall), so that programs built for the original library find them by name.
+# stdcall), so that programs built against this interface find them by name.
 # Usage: check_exports.sh OBJDUMP DLL
 set -u
 objdump=$1 dll=$2
