@@ -289,23 +289,34 @@ std::vector<ByteSet> Prefix(const Program& program) {
   return prefix;
 }
 
+// The bytes that the one-unit instruction in matches as single-byte units.
+ByteSet SingleBytes(const Program& program, const Inst& in) {
+  ByteSet set;
+  switch (in.op) {
+    case Op::kUnit:
+      if (in.unit <= 0xFF) {
+        set.Add(in.unit);
+        if (in.fold) set.Add(in.unit & ~0x20u);  // the unit is the lower case, 0x20 set
+      }
+      break;
+    case Op::kClass: set = SingleBytes(program.classes[in.ClassIndex()].set); break;
+    case Op::kAny: set.AddAll(); break;
+    default:
+      set.AddAll();
+      set.bits[0] &= ~(1u << '\n');
+      break;
+  }
+  return set;
+}
+
 // Whether every unit that the one-unit instruction item matches is matched by repeat's unit.
 bool Covers(const Program& program, const Inst& repeat, const Inst& item) {
-  auto matchesByte = [&](const Inst& in, unsigned b) {
-    switch (in.op) {
-      case Op::kUnit: return (in.fold ? (b | 0x20) : b) == in.unit;
-      case Op::kClass: return program.classes[in.ClassIndex()].set.MatchesByte(b);
-      case Op::kAny: return true;
-      default: return b != '\n';
-    }
-  };
   auto allPairs = [&](const Inst& in) {
     if (in.op != Op::kClass) return in.op == Op::kAny || in.op == Op::kAnyNotLF;
     const CharClass& cls = program.classes[in.ClassIndex()].set;
     return cls.negated && cls.pairs.empty();
   };
-  for (unsigned b = 0; b < 256; ++b)
-    if (matchesByte(item, b) && !matchesByte(repeat, b)) return false;
+  if (!SingleBytes(program, item).Within(SingleBytes(program, repeat))) return false;
   if (item.op == Op::kUnit && item.unit > 0xFF) {
     return repeat.op == Op::kClass ? program.classes[repeat.ClassIndex()].set.MatchesPair(item.unit)
                                    : allPairs(repeat) || (repeat.op == Op::kUnit && repeat.unit == item.unit);
@@ -349,32 +360,27 @@ bool MatchesOnly(const Program& program, const Inst& in, unsigned b) {
   if (in.op == Op::kUnit) return in.unit == b && (!in.fold || (b | 0x20) == b);
   if (in.op != Op::kClass) return false;
   const CharClass& cls = program.classes[size_t(in.ClassIndex())].set;
-  if (cls.negated || !cls.pairs.empty()) return false;
-  for (unsigned other = 0; other < 256; ++other)
-    if (cls.HasByte(other) != (other == b)) return false;
-  return true;
+  return !cls.negated && cls.pairs.empty() && SingleBytes(cls).Single() == int(b);
 }
 
 }  // namespace
 
-int ByteSet::Count() const {
-  int n = 0;
-  for (auto w : bits) n += __builtin_popcount(w);
-  return n;
-}
-
 int ByteSet::Single() const {
-  for (unsigned b = 0; b < 256; ++b)
-    if (Has(b)) return int(b);
-  return -1;
+  int single = -1;
+  for (int w = 0; w < 8; ++w) {
+    if (!bits[w]) continue;
+    // A second member, in this word or an earlier one.
+    if (single >= 0 || (bits[w] & (bits[w] - 1))) return -1;
+    single = w * 32 + __builtin_ctz(bits[w]);
+  }
+  return single;
 }
 
 void Compile(const Regexp& regexp, Program& out) {
   out = Program();
   for (const CharClass& cls : regexp.classes) {
-    ByteSet starts;
-    for (unsigned b = 0; b < 256; ++b)
-      if (cls.MatchesByte(b) || ((cls.negated || !cls.pairs.empty()) && IsLeadByte(uint8_t(b)))) starts.Add(b);
+    ByteSet starts = SingleBytes(cls);
+    if (cls.negated || !cls.pairs.empty()) starts.AddSet(kLeadBytes);
     out.classStarts.push_back(starts);
     out.classes.push_back(ProgramClass{PrepareClassScan(cls), cls});
   }
@@ -398,8 +404,9 @@ void Compile(const Regexp& regexp, Program& out) {
     if (FirstBytes(out, in.x, follow, 16)) {
       in.follow = int(out.followSets.size());
       out.followSets.push_back(follow);
-      if (follow.Count() == 1 && follow.Single() < 0x40) {
-        in.followByte = follow.Single();
+      int single = follow.Single();
+      if (single >= 0 && single < 0x40) {
+        in.followByte = single;
         in.takesFollowByte = MatchesOnly(out, out.insts[size_t(in.x)], unsigned(in.followByte));
       }
     }

@@ -202,16 +202,39 @@ struct Inst {
   int MemoSlot() const { return arg; }     // kRepeatUnit: its memo slot, or -1
 };
 
-// A set of bytes, for the first byte of a match or of a continuation.
+// A set of bytes, for the first byte of a match or of a continuation. Sets are combined a word
+// at a time, as the compiler asks such questions of every class and instruction.
 struct ByteSet {
   uint32_t bits[8] = {};
-  void Add(unsigned b) { bits[b >> 5] |= 1u << (b & 31); }
+  constexpr void Add(unsigned b) { bits[b >> 5] |= 1u << (b & 31); }
   bool Has(unsigned b) const { return (bits[b >> 5] >> (b & 31)) & 1; }
   void AddAll() { for (auto& w : bits) w = ~0u; }
+  void AddSet(const ByteSet& other) { for (int w = 0; w < 8; ++w) bits[w] |= other.bits[w]; }
+  bool Within(const ByteSet& other) const {
+    uint32_t outside = 0;
+    for (int w = 0; w < 8; ++w) outside |= bits[w] & ~other.bits[w];
+    return outside == 0;
+  }
   bool Full() const { for (auto w : bits) if (w != ~0u) return false; return true; }
-  int Count() const;
-  int Single() const;  // the one member when Count() == 1
+  int Single() const;  // the one member when there is exactly one, else -1
 };
+
+// The lead bytes as a set.
+constexpr ByteSet LeadByteSet() {
+  ByteSet set;
+  for (unsigned b = 0; b < 256; ++b)
+    if (kByteKinds.lead[b]) set.Add(b);
+  return set;
+}
+inline constexpr ByteSet kLeadBytes = LeadByteSet();
+
+// The bytes that cls matches as single-byte units (CharClass::MatchesByte).
+inline ByteSet SingleBytes(const CharClass& cls) {
+  ByteSet set;
+  uint32_t flip = cls.negated ? ~0u : 0u;
+  for (int w = 0; w < 8; ++w) set.bits[w] = cls.bytes[w] ^ flip;
+  return set;
+}
 
 // Where a match may start.
 enum class Anchor : uint8_t {
