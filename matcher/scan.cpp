@@ -61,29 +61,67 @@ void LimitScans(ScanSet most) {
 }
 
 // The tables, from the set and from where a match may start; engine.h says what each one holds.
+// They are made from the sets' words, eight table bytes at a time, not by asking each byte.
+namespace {
+
+// Eight bytes of a table, one for each bit of a byte of a set: 1 where the bit is set.
+struct Spread {
+  uint8_t of[256][8] = {};
+  constexpr Spread() {
+    for (int v = 0; v < 256; ++v)
+      for (int i = 0; i < 8; ++i) of[v][i] = (v >> i) & 1;
+  }
+};
+constexpr Spread kSpread{};
+
+// The bits of set for the eight bytes from 8 * group, as eight table bytes of 0 or 1 (a word,
+// whose bytes stay apart under the shifts by fewer than eight bits done with it).
+uint64_t SpreadByte(const ByteSet& set, int group) {
+  uint64_t word;
+  std::memcpy(&word, kSpread.of[(set.bits[group >> 2] >> (8 * (group & 3))) & 0xFF], 8);
+  return word;
+}
+
+// The ASCII bytes of set by their low four bits, as ClassScan::asciiRows and StartScan::rows
+// hold them: bit h of rows[l] stands for the byte h * 16 + l.
+void Rows(const ByteSet& set, uint8_t rows[16]) {
+  uint64_t low = 0, high = 0;  // rows 0-7 and 8-15
+  for (int h = 0; h < 8; ++h) {
+    low |= SpreadByte(set, 2 * h) << h;
+    high |= SpreadByte(set, 2 * h + 1) << h;
+  }
+  std::memcpy(rows, &low, 8);
+  std::memcpy(rows + 8, &high, 8);
+}
+
+}  // namespace
+
 ClassScan PrepareClassScan(const CharClass& cls) {
   ClassScan scan;
-  for (unsigned b = 0; b < 256; ++b) {
-    scan.single[b] = cls.MatchesByte(b);
-    scan.step[b] = IsLeadByte(uint8_t(b)) ? ClassScan::kStepLead
-                   : scan.single[b]       ? ClassScan::kStepUnit
-                                          : ClassScan::kStepEnd;
+  const ByteSet single = SingleBytes(cls);
+  for (int group = 0; group < 32; ++group) {
+    uint64_t units = SpreadByte(single, group), leads = SpreadByte(kLeadBytes, group);
+    static_assert(ClassScan::kStepUnit == 1 && ClassScan::kStepLead == 2, "a step is a unit's bit, or a lead's shifted");
+    uint64_t steps = (units & ~leads) | (leads << 1);
+    std::memcpy(scan.single + 8 * group, &units, 8);
+    std::memcpy(scan.step + 8 * group, &steps, 8);
   }
+  // The ASCII stop bytes: the first four, and how many up to five.
   int stops = 0;
   uint8_t stopBytes[4] = {};
-  for (unsigned b = 0; b < 0x80 && stops <= 4; ++b) {
-    if (scan.step[b] != ClassScan::kStepEnd) continue;
-    if (stops < 4) stopBytes[stops] = uint8_t(b);
-    ++stops;
+  for (int w = 0; w < 4 && stops <= 4; ++w) {
+    for (uint32_t outside = ~single.bits[w]; outside && stops <= 4; outside &= outside - 1) {
+      if (stops < 4) stopBytes[stops] = uint8_t(32 * w + __builtin_ctz(outside));
+      ++stops;
+    }
   }
   scan.asciiStopCount = stops <= 4 ? stops : -1;
   for (int i = stops; i < 4 && stops <= 4; ++i) stopBytes[i] = stops ? stopBytes[0] : 0x80;
   for (int i = 0; i < 4; ++i) std::memset(scan.asciiStops[i], stopBytes[i], sizeof scan.asciiStops[i]);
-  for (unsigned b = 0; b < 0x80; ++b)
-    if (scan.step[b] == ClassScan::kStepUnit) scan.asciiRows[b & 15] |= uint8_t(1u << (b >> 4));
+  Rows(single, scan.asciiRows);
   scan.allPairs = cls.negated && cls.pairs.empty();
-  scan.passesUnits = scan.allPairs && scan.asciiStopCount >= 0;
-  for (unsigned b = 0x80; b < 256; ++b) scan.passesUnits = scan.passesUnits && scan.single[b];
+  scan.passesUnits = scan.allPairs && scan.asciiStopCount >= 0 &&
+                     (single.bits[4] & single.bits[5] & single.bits[6] & single.bits[7]) == ~0u;
   return scan;
 }
 
