@@ -128,17 +128,18 @@ ClassScan PrepareClassScan(const CharClass& cls) {
 StartScan PrepareStartScan(bool hasFirstBytes, const ByteSet& firstBytes, const std::vector<ByteSet>& prefix) {
   StartScan starts;
   starts.length = uint8_t(prefix.size());
-  for (unsigned b = 0; b < 256; ++b) {
-    uint8_t bits = (!hasFirstBytes || firstBytes.Has(b)) ? 1 : 0;
-    for (size_t i = 0; i < prefix.size(); ++i)
-      if (prefix[i].Has(b)) bits |= uint8_t(1u << i);
-    if (!prefix.empty() && !prefix[0].Has(b)) bits &= ~1u;
-    if (IsLeadByte(uint8_t(b))) bits |= 0x80;
-    starts.bytes[b] = bits;
+  // Bit i of each byte from prefix[i]; bit 0 from the first bytes when there is no prefix (its
+  // first set is within them).
+  ByteSet any;
+  any.AddAll();
+  const ByteSet& first = !prefix.empty() ? prefix[0] : hasFirstBytes ? firstBytes : any;
+  for (int group = 0; group < 32; ++group) {
+    uint64_t bits = SpreadByte(first, group) | SpreadByte(kLeadBytes, group) << 7;
+    for (size_t i = 1; i < prefix.size(); ++i) bits |= SpreadByte(prefix[i], group) << i;
+    std::memcpy(starts.bytes + 8 * group, &bits, 8);
   }
-  for (unsigned b = 0; b < 0x80; ++b)
-    for (unsigned k = 0; k < 2; ++k)
-      if (starts.bytes[b] & (1u << k)) starts.rows[k][b & 15] |= uint8_t(1u << (b >> 4));
+  Rows(first, starts.rows[0]);
+  if (prefix.size() >= 2) Rows(prefix[1], starts.rows[1]);
   return starts;
 }
 
