@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <map>
 
 #include "engine.h"
 
@@ -38,25 +37,97 @@ std::string Show(unsigned code) {
   return text;
 }
 
+// The units lo to hi (inclusive) to set: the single bytes among them a word at a time, the
+// two-byte ones as a range.
 void AddRange(CharClass& set, unsigned lo, unsigned hi) {
-  for (unsigned b = lo; b <= hi && b <= 0xFF; ++b) set.AddByte(b);
+  if (lo <= 0xFF) {
+    unsigned top = hi < 0xFF ? hi : 0xFF;
+    for (unsigned w = lo >> 5; w <= top >> 5; ++w) {
+      unsigned from = w == lo >> 5 ? lo & 31 : 0, to = w == top >> 5 ? top & 31 : 31;
+      set.bytes[w] |= (~0u << from) & (~0u >> (31 - to));
+    }
+  }
   if (hi > 0xFF) set.pairs.emplace_back(uint16_t(lo > 0xFF ? lo : 0x100), uint16_t(hi));
 }
+
+constexpr ByteSet WithRange(ByteSet set, unsigned lo, unsigned hi) {
+  for (unsigned b = lo; b <= hi; ++b) set.Add(b);
+  return set;
+}
+constexpr ByteSet kDigits = WithRange(ByteSet(), '0', '9');
+constexpr ByteSet kWordBytes = WithRange(WithRange(WithRange(kDigits, 'A', 'Z'), 'a', 'z'), '_', '_');
+constexpr ByteSet kSpaces = WithRange(WithRange(ByteSet(), '\t', '\r'), ' ', ' ');
 
 // \d \w \s and their complements; the complements hold every two-byte unit, as none is a digit,
 // a word character or white space.
 void AddPerlClass(CharClass& set, unsigned letter) {
-  CharClass plain;
-  switch (letter | 0x20) {
-    case 'd': AddRange(plain, '0', '9'); break;
-    case 'w': AddRange(plain, '0', '9'); AddRange(plain, 'A', 'Z'); AddRange(plain, 'a', 'z'); plain.AddByte('_'); break;
-    default: AddRange(plain, '\t', '\r'); plain.AddByte(' '); break;
-  }
+  const ByteSet& plain = (letter | 0x20) == 'd' ? kDigits : (letter | 0x20) == 'w' ? kWordBytes : kSpaces;
   bool complement = letter >= 'A' && letter <= 'Z';
-  for (unsigned b = 0; b < 256; ++b)
-    if (plain.HasByte(b) != complement) set.AddByte(b);
+  uint32_t flip = complement ? ~0u : 0u;
+  for (int w = 0; w < 8; ++w) set.bytes[w] |= plain.bits[w] ^ flip;
   if (complement) set.pairs.emplace_back(uint16_t(0x100), uint16_t(0xFFFF));
 }
+
+// Equal classes share one entry: a long pattern of the same class stays small. They are found by
+// a hash of their contents in an open-addressing table of indices into the pattern's classes, so
+// that a pattern of many classes is not quadratic in them; the few classes of most patterns fit
+// in the table's own slots, and a class costs no allocation to look up.
+class ClassTable {
+ public:
+  ClassTable() { std::fill(own_, own_ + kOwnSlots, -1); }
+  ClassTable(const ClassTable&) = delete;
+  ClassTable& operator=(const ClassTable&) = delete;
+
+  // The index in classes of a class equal to set; or, when there is none, classes.size(), which
+  // the table now holds for set, to be added there.
+  int FindOrAdd(const std::vector<CharClass>& classes, const CharClass& set) {
+    for (uint32_t i = Hash(set) & mask_;; i = (i + 1) & mask_) {
+      if (slots_[i] < 0) {
+        int index = int(classes.size());
+        slots_[i] = index;
+        if (2 * ++used_ > mask_) Grow(classes, set);
+        return index;
+      }
+      if (Same(classes[size_t(slots_[i])], set)) return slots_[i];
+    }
+  }
+
+ private:
+  static constexpr uint32_t kOwnSlots = 16;
+
+  static uint32_t Hash(const CharClass& set) {
+    uint32_t h = set.negated ? 0x9E3779B9u : 0u;
+    for (uint32_t w : set.bytes) h = (h ^ w) * 0x01000193u;
+    for (const auto& range : set.pairs) h = (h ^ (uint32_t(range.first) << 16 | range.second)) * 0x01000193u;
+    return h ^ (h >> 16);
+  }
+  static bool Same(const CharClass& a, const CharClass& b) {
+    return a.negated == b.negated && std::memcmp(a.bytes, b.bytes, sizeof a.bytes) == 0 && a.pairs == b.pairs;
+  }
+
+  // Twice the slots, once half are used; the newest entry (added) is not in classes yet.
+  void Grow(const std::vector<CharClass>& classes, const CharClass& added) {
+    std::vector<int32_t> bigger(2 * (size_t(mask_) + 1), -1);
+    uint32_t mask = uint32_t(bigger.size() - 1);
+    for (uint32_t i = 0; i <= mask_; ++i) {
+      int32_t index = slots_[i];
+      if (index < 0) continue;
+      const CharClass& set = size_t(index) < classes.size() ? classes[size_t(index)] : added;
+      uint32_t at = Hash(set) & mask;
+      while (bigger[at] >= 0) at = (at + 1) & mask;
+      bigger[at] = index;
+    }
+    heap_.swap(bigger);
+    slots_ = heap_.data();
+    mask_ = mask;
+  }
+
+  int32_t own_[kOwnSlots];
+  std::vector<int32_t> heap_;
+  int32_t* slots_ = own_;
+  uint32_t mask_ = kOwnSlots - 1;
+  uint32_t used_ = 0;
+};
 
 class Parser {
  public:
@@ -268,9 +339,10 @@ class Parser {
 
   NodePtr MakeClass(CharClass set, unsigned flags) {
     if (flags & kFoldCase) {
-      for (unsigned b = 'A'; b <= 'Z'; ++b) {
-        if (set.HasByte(b) || set.HasByte(b | 0x20)) set.AddByte(b), set.AddByte(b | 0x20);
-      }
+      // A to Z are bits 1 to 26 of the third word, a to z the same bits of the fourth.
+      constexpr uint32_t kLetters = ((1u << 26) - 1) << 1;
+      uint32_t either = (set.bytes[2] | set.bytes[3]) & kLetters;
+      set.bytes[2] |= either, set.bytes[3] |= either;
     }
     // The two-byte ranges in order, overlapping and adjacent ones joined, as MatchesPair needs.
     auto& pairs = set.pairs;
@@ -283,21 +355,9 @@ class Parser {
         pairs[kept++] = range;
     }
     pairs.resize(kept);
-    // Equal classes share one entry: a long pattern of the same class stays small.
-    std::string key(reinterpret_cast<const char*>(set.bytes), sizeof set.bytes);
-    key += set.negated ? '^' : ' ';
-    for (const auto& range : set.pairs) {
-      key += char(range.first >> 8), key += char(range.first), key += char(range.second >> 8), key += char(range.second);
-    }
     NodePtr node = MakeNode(NodeKind::kClass);
-    auto known = classIndex_.find(key);
-    if (known != classIndex_.end()) {
-      node->classIndex = known->second;
-      return node;
-    }
-    node->classIndex = int(out_.classes.size());
-    classIndex_.emplace(std::move(key), node->classIndex);
-    out_.classes.push_back(std::move(set));
+    node->classIndex = classTable_.FindOrAdd(out_.classes, set);
+    if (size_t(node->classIndex) == out_.classes.size()) out_.classes.push_back(std::move(set));
     return node;
   }
 
@@ -565,7 +625,7 @@ class Parser {
   Regexp& out_;
   std::string& error_;
   int depth_ = 0;
-  std::map<std::string, int> classIndex_;  // class contents -> index in out_.classes
+  ClassTable classTable_;  // the classes of out_.classes, by their contents
 };
 
 bool IsBracketOpen(unsigned c, unsigned& close) {
