@@ -198,20 +198,26 @@ void AddUnitFirstBytes(const Program& program, const Inst& in, ByteSet& set) {
   }
 }
 
+// The most instructions FirstBytes visits.
+constexpr size_t kMaxFirstByteVisits = 256;
+
 // The bytes that a match of the program from instruction start can begin with; false when it
 // can match the empty string there (then any position may do), or when finding out would visit
-// more than maxVisits instructions, so that compiling stays linear in the pattern.
+// more than maxVisits instructions (at most kMaxFirstByteVisits), so that compiling stays linear
+// in the pattern. Each instruction visited adds at most two to the work list, so both lists fit
+// on the stack: the compiler asks this of every repeat.
 bool FirstBytes(const Program& program, int start, ByteSet& set, size_t maxVisits) {
-  std::vector<int> seen;
-  std::vector<int> todo{start};
-  while (!todo.empty()) {
-    int pc = todo.back();
-    todo.pop_back();
+  int seen[kMaxFirstByteVisits];
+  int todo[2 * kMaxFirstByteVisits + 1];
+  size_t seenCount = 0, todoCount = 0;
+  todo[todoCount++] = start;
+  while (todoCount) {
+    int pc = todo[--todoCount];
     bool visited = false;
-    for (int s : seen) visited |= s == pc;
+    for (size_t i = 0; i < seenCount; ++i) visited |= seen[i] == pc;
     if (visited) continue;
-    if (seen.size() == maxVisits) return false;
-    seen.push_back(pc);
+    if (seenCount == maxVisits) return false;
+    seen[seenCount++] = pc;
     const Inst& in = program.insts[pc];
     switch (in.op) {
       case Op::kUnit:
@@ -221,14 +227,14 @@ bool FirstBytes(const Program& program, int start, ByteSet& set, size_t maxVisit
       case Op::kAssert:
       case Op::kSave:
       case Op::kClear:
-      case Op::kLoopStart: todo.push_back(pc + 1); break;
-      case Op::kSplit: todo.push_back(in.x); todo.push_back(in.y); break;
-      case Op::kLoopTest: todo.push_back(in.x); todo.push_back(pc + 1); break;
+      case Op::kLoopStart: todo[todoCount++] = pc + 1; break;
+      case Op::kSplit: todo[todoCount++] = in.x, todo[todoCount++] = in.y; break;
+      case Op::kLoopTest: todo[todoCount++] = in.x, todo[todoCount++] = pc + 1; break;
       case Op::kJump:
-      case Op::kLoopEnd: todo.push_back(in.x); break;
+      case Op::kLoopEnd: todo[todoCount++] = in.x; break;
       case Op::kRepeatUnit:
         AddUnitFirstBytes(program, program.insts[pc + 1], set);
-        if (in.min == 0) todo.push_back(in.x);
+        if (in.min == 0) todo[todoCount++] = in.x;
         break;
       case Op::kMatch: return false;
     }
@@ -266,6 +272,7 @@ void ForEachLeadingItem(const Program& program, Item item) {
 std::vector<ByteSet> Prefix(const Program& program) {
   constexpr size_t kLength = 4;
   std::vector<ByteSet> prefix;
+  prefix.reserve(kLength);
   ForEachLeadingItem(program, [&](size_t pc) {
     const Inst& in = program.insts[pc];
     if (in.op != Op::kRepeatUnit) {
@@ -331,25 +338,29 @@ bool Covers(const Program& program, const Inst& repeat, const Inst& item) {
 // them, all covered by the repeat's unit but for a first single unit.
 std::vector<int> Gates(const Program& program) {
   std::vector<int> gates;
-  std::vector<std::pair<int, bool>> items;  // instruction of the unit, whether it repeats
   // A few dozen items are plenty for any real pattern and keep compiling linear.
   constexpr size_t kMaxItems = 32;
+  struct Item {
+    int pc;        // the instruction of the unit
+    bool repeats;  // whether it is a repeat's
+  } items[kMaxItems];
+  size_t count = 0;
   ForEachLeadingItem(program, [&](size_t pc) {
     const Inst& in = program.insts[pc];
     if (in.op != Op::kRepeatUnit) {
-      items.emplace_back(int(pc), false);
-      return items.size() < kMaxItems;
+      items[count++] = Item{int(pc), false};
+      return count < kMaxItems;
     }
     const Inst& unit = program.insts[pc + 1];
     if (in.MemoSlot() >= 0) {
       // The first item takes the unit at the start, which lies inside the stretch.
       bool covered = true;
-      for (size_t i = 0; i < items.size() && covered; ++i)
-        covered = (i == 0 && !items[i].second) || Covers(program, unit, program.insts[items[i].first]);
+      for (size_t i = 0; i < count && covered; ++i)
+        covered = (i == 0 && !items[i].repeats) || Covers(program, unit, program.insts[size_t(items[i].pc)]);
       if (covered) gates.push_back(in.MemoSlot());
     }
-    items.emplace_back(int(pc + 1), true);
-    return items.size() < kMaxItems;
+    items[count++] = Item{int(pc + 1), true};
+    return count < kMaxItems;
   });
   return gates;
 }
@@ -378,6 +389,8 @@ int ByteSet::Single() const {
 
 void Compile(const Regexp& regexp, Program& out) {
   out = Program();
+  out.classes.reserve(regexp.classes.size());
+  out.classStarts.reserve(regexp.classes.size());
   for (const CharClass& cls : regexp.classes) {
     ByteSet starts = SingleBytes(cls);
     if (cls.negated || !cls.pairs.empty()) starts.AddSet(kLeadBytes);
@@ -396,8 +409,11 @@ void Compile(const Regexp& regexp, Program& out) {
     if (out.insts[first].assertion == Assertion::kBeginLine) out.anchor = Anchor::kLineStart;
     if (first == 0 && out.anchor != Anchor::kNone) out.entry = 1;
   }
-  out.hasFirstBytes = FirstBytes(out, 0, out.firstBytes, 256);
+  out.hasFirstBytes = FirstBytes(out, 0, out.firstBytes, kMaxFirstByteVisits);
 
+  size_t repeats = 0;
+  for (const Inst& in : out.insts) repeats += in.op == Op::kRepeatUnit;
+  out.followSets.reserve(repeats);
   for (auto& in : out.insts) {
     if (in.op != Op::kRepeatUnit) continue;
     ByteSet follow;
