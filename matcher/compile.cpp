@@ -395,7 +395,9 @@ void Compile(const Regexp& regexp, Program& out) {
     ByteSet starts = SingleBytes(cls);
     if (cls.negated || !cls.pairs.empty()) starts.AddSet(kLeadBytes);
     out.classStarts.push_back(starts);
-    out.classes.push_back(ProgramClass{PrepareClassScan(cls), cls});
+    ProgramClass& entry = out.classes.emplace_back();
+    entry.set = cls;
+    PrepareClassScan(cls, entry.scan);
   }
   out.captures = regexp.captures;
   Compiler compiler(out);
@@ -428,7 +430,7 @@ void Compile(const Regexp& regexp, Program& out) {
     }
   }
   out.prefix = Prefix(out);
-  out.starts = PrepareStartScan(out.hasFirstBytes, out.firstBytes, out.prefix);
+  PrepareStartScan(out.hasFirstBytes, out.firstBytes, out.prefix, out.starts);
   out.gates = Gates(out);
 }
 

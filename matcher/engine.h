@@ -71,7 +71,8 @@ struct CharClass {
 };
 
 // What a search reads of a class besides the set itself: its single bytes as a table, and the
-// tables of its scans (scan.h). PrepareClassScan (scan.cpp) makes them as a program is compiled.
+// tables of its scans (scan.h). PrepareClassScan (scan.cpp) fills them in as a program is
+// compiled, every member, in the program's own entry.
 struct ClassScan {
   bool single[256] = {};                                   // MatchesByte
   // What each byte is to a scan of the set. The values matter: eight units of their own in a row
@@ -97,7 +98,7 @@ struct ClassScan {
   // stands for the byte h * 16 + l.
   uint8_t asciiRows[16] = {};
 };
-ClassScan PrepareClassScan(const CharClass& cls);
+void PrepareClassScan(const CharClass& cls, ClassScan& scan);
 
 // A class as a program holds it. A search reads the tables at every scan and the set only for
 // two-byte units: the tables first, at the element's own address.
@@ -244,7 +245,8 @@ enum class Anchor : uint8_t {
 };
 
 // Where a match may start, as the start scans read it (scan.h): the first bytes and those of
-// Program::prefix as one table. PrepareStartScan (scan.cpp) makes it as a program is compiled.
+// Program::prefix as one table. PrepareStartScan (scan.cpp) fills it in, every member, as a
+// program is compiled.
 struct StartScan {
   // Bit i of bytes[b] is set when b may stand i bytes after a match's start, for i below length
   // (the prefix's length), with the first-byte set folded into bit 0; bit 7 when b is a lead byte.
@@ -254,7 +256,8 @@ struct StartScan {
   // is bit k of bytes[h * 16 + l], for the line-start scan.
   uint8_t rows[2][16] = {};
 };
-StartScan PrepareStartScan(bool hasFirstBytes, const ByteSet& firstBytes, const std::vector<ByteSet>& prefix);
+void PrepareStartScan(bool hasFirstBytes, const ByteSet& firstBytes, const std::vector<ByteSet>& prefix,
+                      StartScan& starts);
 
 // A compiled pattern.
 struct Program {

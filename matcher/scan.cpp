@@ -74,21 +74,30 @@ struct Spread {
 };
 constexpr Spread kSpread{};
 
-// The bits of set for the eight bytes from 8 * group, as eight table bytes of 0 or 1 (a word,
-// whose bytes stay apart under the shifts by fewer than eight bits done with it).
-uint64_t SpreadByte(const ByteSet& set, int group) {
+// Bits 8 * k to 8 * k + 7 of a set's word as eight table bytes of 0 or 1: a word whose bytes stay
+// apart under the shifts by fewer than eight bits done with it.
+uint64_t Spread8(uint32_t bits, int k) {
   uint64_t word;
-  std::memcpy(&word, kSpread.of[(set.bits[group >> 2] >> (8 * (group & 3))) & 0xFF], 8);
+  std::memcpy(&word, kSpread.of[(bits >> (8 * k)) & 0xFF], 8);
+  return word;
+}
+
+// The same of the lead bytes from 8 * group: kByteKinds holds them as such bytes already.
+uint64_t Leads8(int group) {
+  uint64_t word;
+  static_assert(sizeof kByteKinds.lead[0] == 1, "a lead byte's entry is one byte, 0 or 1");
+  std::memcpy(&word, kByteKinds.lead + 8 * group, 8);
   return word;
 }
 
 // The ASCII bytes of set by their low four bits, as ClassScan::asciiRows and StartScan::rows
-// hold them: bit h of rows[l] stands for the byte h * 16 + l.
+// hold them: bit h of rows[l] stands for the byte h * 16 + l, of bits 0 to 15 of word h / 2.
 void Rows(const ByteSet& set, uint8_t rows[16]) {
   uint64_t low = 0, high = 0;  // rows 0-7 and 8-15
   for (int h = 0; h < 8; ++h) {
-    low |= SpreadByte(set, 2 * h) << h;
-    high |= SpreadByte(set, 2 * h + 1) << h;
+    uint32_t bits = set.bits[h >> 1] >> (16 * (h & 1));
+    low |= Spread8(bits, 0) << h;
+    high |= Spread8(bits, 1) << h;
   }
   std::memcpy(rows, &low, 8);
   std::memcpy(rows + 8, &high, 8);
@@ -96,15 +105,21 @@ void Rows(const ByteSet& set, uint8_t rows[16]) {
 
 }  // namespace
 
-ClassScan PrepareClassScan(const CharClass& cls) {
-  ClassScan scan;
+void PrepareClassScan(const CharClass& cls, ClassScan& scan) {
   const ByteSet single = SingleBytes(cls);
-  for (int group = 0; group < 32; ++group) {
-    uint64_t units = SpreadByte(single, group), leads = SpreadByte(kLeadBytes, group);
-    static_assert(ClassScan::kStepUnit == 1 && ClassScan::kStepLead == 2, "a step is a unit's bit, or a lead's shifted");
-    uint64_t steps = (units & ~leads) | (leads << 1);
-    std::memcpy(scan.single + 8 * group, &units, 8);
-    std::memcpy(scan.step + 8 * group, &steps, 8);
+  static_assert(ClassScan::kStepUnit == 1 && ClassScan::kStepLead == 2, "a step is a unit's bit, or a lead's shifted");
+  for (int w = 0; w < 8; ++w) {
+    for (int k = 0; k < 4; ++k) {
+      int group = 4 * w + k;
+      uint64_t units = Spread8(single.bits[w], k);
+      uint64_t steps = units;
+      if (w >= 4) {  // no lead byte below 0x80
+        uint64_t leads = Leads8(group);
+        steps = (units & ~leads) | (leads << 1);
+      }
+      std::memcpy(scan.single + 8 * group, &units, 8);
+      std::memcpy(scan.step + 8 * group, &steps, 8);
+    }
   }
   // The ASCII stop bytes: the first four, and how many up to five.
   int stops = 0;
@@ -122,25 +137,27 @@ ClassScan PrepareClassScan(const CharClass& cls) {
   scan.allPairs = cls.negated && cls.pairs.empty();
   scan.passesUnits = scan.allPairs && scan.asciiStopCount >= 0 &&
                      (single.bits[4] & single.bits[5] & single.bits[6] & single.bits[7]) == ~0u;
-  return scan;
 }
 
-StartScan PrepareStartScan(bool hasFirstBytes, const ByteSet& firstBytes, const std::vector<ByteSet>& prefix) {
-  StartScan starts;
+void PrepareStartScan(bool hasFirstBytes, const ByteSet& firstBytes, const std::vector<ByteSet>& prefix,
+                      StartScan& starts) {
   starts.length = uint8_t(prefix.size());
   // Bit i of each byte from prefix[i]; bit 0 from the first bytes when there is no prefix (its
   // first set is within them).
   ByteSet any;
   any.AddAll();
   const ByteSet& first = !prefix.empty() ? prefix[0] : hasFirstBytes ? firstBytes : any;
-  for (int group = 0; group < 32; ++group) {
-    uint64_t bits = SpreadByte(first, group) | SpreadByte(kLeadBytes, group) << 7;
-    for (size_t i = 1; i < prefix.size(); ++i) bits |= SpreadByte(prefix[i], group) << i;
-    std::memcpy(starts.bytes + 8 * group, &bits, 8);
+  for (int w = 0; w < 8; ++w) {
+    for (int k = 0; k < 4; ++k) {
+      int group = 4 * w + k;
+      uint64_t bits = Spread8(first.bits[w], k) | Leads8(group) << 7;
+      for (size_t i = 1; i < prefix.size(); ++i) bits |= Spread8(prefix[i].bits[w], k) << i;
+      std::memcpy(starts.bytes + 8 * group, &bits, 8);
+    }
   }
   Rows(first, starts.rows[0]);
   if (prefix.size() >= 2) Rows(prefix[1], starts.rows[1]);
-  return starts;
+  else std::memset(starts.rows[1], 0, sizeof starts.rows[1]);
 }
 
 }  // namespace matcher
