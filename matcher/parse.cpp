@@ -40,6 +40,7 @@ std::string Show(unsigned code) {
 // The units lo to hi (inclusive) to set: the single bytes among them a word at a time, the
 // two-byte ones as a range.
 void AddRange(CharClass& set, unsigned lo, unsigned hi) {
+  if (lo == hi && lo <= 0xFF) return set.AddByte(lo);  // a class's most common member
   if (lo <= 0xFF) {
     unsigned top = hi < 0xFF ? hi : 0xFF;
     for (unsigned w = lo >> 5; w <= top >> 5; ++w) {
@@ -132,7 +133,7 @@ class ClassTable {
 class Parser {
  public:
   Parser(const unsigned char* begin, const unsigned char* end, Regexp& out, std::string& error)
-      : p_(begin), end_(end), out_(out), error_(error) {}
+      : begin_(begin), p_(begin), end_(end), out_(out), error_(error) {}
 
   NodePtr ParseAll(unsigned flags) {
     NodePtr node = ParseAlternation(flags);
@@ -174,22 +175,23 @@ class Parser {
   }
 
   NodePtr ParseAlternation(unsigned& flags) {
-    std::vector<NodePtr> branches;
-    for (;;) {
+    NodePtr first = ParseConcat(flags);
+    if (!first || !Next('|')) return first;  // most groups are no alternation: no list for them
+    NodePtr node = MakeNode(NodeKind::kAlternate);
+    node->children.push_back(std::move(first));
+    while (Next('|')) {
+      ++p_;
       NodePtr branch = ParseConcat(flags);
       if (!branch) return nullptr;
-      branches.push_back(std::move(branch));
-      if (!Next('|')) break;
-      ++p_;
+      node->children.push_back(std::move(branch));
     }
-    if (branches.size() == 1) return std::move(branches[0]);
-    NodePtr node = MakeNode(NodeKind::kAlternate);
-    node->children = std::move(branches);
     return node;
   }
 
   NodePtr ParseConcat(unsigned& flags) {
     std::vector<NodePtr> items;
+    // Room for a few items at once rather than growing one by one.
+    constexpr size_t kFirstItems = 8;
     for (;;) {
       SkipExtended(flags);
       if (AtEnd() || *p_ == '|' || *p_ == ')') break;
@@ -220,7 +222,10 @@ class Parser {
         repeat->children.push_back(std::move(atom));
         atom = std::move(repeat);
       }
-      if (atom) items.push_back(std::move(atom));
+      if (atom) {
+        if (items.empty()) items.reserve(kFirstItems);
+        items.push_back(std::move(atom));
+      }
     }
     if (items.size() == 1) return std::move(items[0]);
     NodePtr node = MakeNode(items.empty() ? NodeKind::kEmpty : NodeKind::kConcat);
@@ -357,8 +362,19 @@ class Parser {
     pairs.resize(kept);
     NodePtr node = MakeNode(NodeKind::kClass);
     node->classIndex = classTable_.FindOrAdd(out_.classes, set);
-    if (size_t(node->classIndex) == out_.classes.size()) out_.classes.push_back(std::move(set));
+    if (size_t(node->classIndex) == out_.classes.size()) {
+      if (out_.classes.empty()) out_.classes.reserve(ClassesAtMost());
+      out_.classes.push_back(std::move(set));
+    }
     return node;
+  }
+
+  // Room for the pattern's classes in one block: a class starts at a [ or a backslash, and a
+  // few dozen at most, as a long pattern holds many an escape that is no class.
+  size_t ClassesAtMost() const {
+    size_t bound = 0;
+    for (const unsigned char* q = begin_; q < end_; ++q) bound += *q == '[' || *q == '\\';
+    return std::min(bound, size_t(32));
   }
 
   NodePtr ParseGroup(unsigned& flags) {
@@ -620,6 +636,7 @@ class Parser {
     return ParseEscapedUnit(code, true);
   }
 
+  const unsigned char* begin_;
   const unsigned char* p_;
   const unsigned char* end_;
   Regexp& out_;
