@@ -59,8 +59,8 @@ bool HasCapture(const Node& node) {
 // loop that clears the group before it starts, and reports them so; others keep the value an
 // earlier pass left.
 int ClearedCapture(const Node& repeat) {
-  const Node* body = repeat.children[0].get();
-  while (body->kind == NodeKind::kGroup && body->capture == 0) body = body->children[0].get();
+  const Node* body = repeat.children[0];
+  while (body->kind == NodeKind::kGroup && body->capture == 0) body = body->children[0];
   if (body->kind != NodeKind::kGroup || repeat.min != 0) return 0;
   const Node& inside = *body->children[0];
   return FixedWidth(inside) > 0 && !HasCapture(inside) ? body->capture : 0;

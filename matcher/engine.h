@@ -130,6 +130,24 @@ enum class NodeKind : uint8_t {
   kRepeat,     // children[0], min to max times (max -1: no bound), greedy or lazy
 };
 
+struct Node;
+
+// The children of a node: a run of pointers in its tree's own storage (NodeStore).
+class NodeList {
+ public:
+  NodeList() = default;
+  NodeList(Node* const* items, size_t size) : items_(items), size_(size) {}
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  Node* operator[](size_t i) const { return items_[i]; }
+  Node* const* begin() const { return items_; }
+  Node* const* end() const { return items_ + size_; }
+
+ private:
+  Node* const* items_ = nullptr;
+  size_t size_ = 0;
+};
+
 struct Node {
   NodeKind kind = NodeKind::kEmpty;
   unsigned code = 0;        // kLiteral
@@ -140,12 +158,40 @@ struct Node {
   int capture = 0;          // kGroup: 1.. for capturing groups, 0 for (?:...)
   int min = 0, max = -1;    // kRepeat
   bool greedy = true;       // kRepeat
-  std::vector<std::unique_ptr<Node>> children;
+  NodeList children;
 };
 
-// A parsed pattern.
+// Where a parsed pattern's nodes and their lists of children live: blocks that go with the
+// pattern, the first of them inside this object, so that the tree of a pattern of a few dozen
+// nodes costs no allocation, a longer one a few, and none of it is freed node by node.
+class NodeStore {
+ public:
+  NodeStore() = default;
+  NodeStore(const NodeStore&) = delete;
+  NodeStore& operator=(const NodeStore&) = delete;
+  ~NodeStore() { Clear(); }
+
+  Node* NewNode(NodeKind kind);
+  NodeList NewList(Node* const* items, size_t size);  // a copy of items
+  void Clear();  // every node and list gone
+
+ private:
+  void* Take(size_t bytes);
+  struct Block {
+    Block* next;
+  };
+  alignas(Node) unsigned char own_[2048];
+  unsigned char* free_ = own_;                 // the unused part of the newest block
+  unsigned char* freeEnd_ = own_ + sizeof own_;
+  Block* blocks_ = nullptr;                    // the blocks taken from the heap, the newest first
+  static constexpr size_t kFirstHeapBlock = 4096;
+  size_t nextBlock_ = kFirstHeapBlock;         // the size of the next one, doubling up to a limit
+};
+
+// A parsed pattern. Its nodes live in its own store, so it is neither copied nor moved.
 struct Regexp {
-  std::unique_ptr<Node> root;
+  NodeStore nodes;
+  Node* root = nullptr;
   std::vector<CharClass> classes;
   int captures = 0;  // the number of capturing groups
 };

@@ -6,19 +6,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <type_traits>
 
 #include "engine.h"
 
 namespace matcher {
 namespace {
-
-using NodePtr = std::unique_ptr<Node>;
-
-NodePtr MakeNode(NodeKind kind) {
-  NodePtr node(new Node);
-  node->kind = kind;
-  return node;
-}
 
 bool IsAsciiLetter(unsigned c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
 bool IsDigit(unsigned c) { return c >= '0' && c <= '9'; }
@@ -133,16 +127,18 @@ class ClassTable {
 class Parser {
  public:
   Parser(const unsigned char* begin, const unsigned char* end, Regexp& out, std::string& error)
-      : begin_(begin), p_(begin), end_(end), out_(out), error_(error) {}
+      : begin_(begin), p_(begin), end_(end), out_(out), error_(error) {
+    pending_.reserve(16);  // enough for most patterns' lists at once
+  }
 
-  NodePtr ParseAll(unsigned flags) {
-    NodePtr node = ParseAlternation(flags);
+  Node* ParseAll(unsigned flags) {
+    Node* node = ParseAlternation(flags);
     if (node && p_ < end_) return Fail("unmatched ) in the pattern");
     return node;
   }
 
  private:
-  NodePtr Fail(const std::string& message) {
+  Node* Fail(const std::string& message) {
     if (error_.empty()) error_ = message;
     return nullptr;
   }
@@ -174,28 +170,38 @@ class Parser {
     }
   }
 
-  NodePtr ParseAlternation(unsigned& flags) {
-    NodePtr first = ParseConcat(flags);
-    if (!first || !Next('|')) return first;  // most groups are no alternation: no list for them
-    NodePtr node = MakeNode(NodeKind::kAlternate);
-    node->children.push_back(std::move(first));
-    while (Next('|')) {
-      ++p_;
-      NodePtr branch = ParseConcat(flags);
-      if (!branch) return nullptr;
-      node->children.push_back(std::move(branch));
-    }
+  Node* MakeNode(NodeKind kind) { return out_.nodes.NewNode(kind); }
+
+  // A node of kind whose children are the nodes from pending_[base] on, which it takes off.
+  Node* Collect(NodeKind kind, size_t base) {
+    Node* node = MakeNode(kind);
+    node->children = out_.nodes.NewList(pending_.data() + base, pending_.size() - base);
+    pending_.resize(base);
     return node;
   }
 
-  NodePtr ParseConcat(unsigned& flags) {
-    std::vector<NodePtr> items;
-    // Room for a few items at once rather than growing one by one.
-    constexpr size_t kFirstItems = 8;
+  Node* ParseAlternation(unsigned& flags) {
+    Node* first = ParseConcat(flags);
+    if (!first || !Next('|')) return first;
+    const size_t base = pending_.size();
+    pending_.push_back(first);
+    while (Next('|')) {
+      ++p_;
+      Node* branch = ParseConcat(flags);
+      if (!branch) return nullptr;
+      pending_.push_back(branch);
+    }
+    return Collect(NodeKind::kAlternate, base);
+  }
+
+  Node* ParseConcat(unsigned& flags) {
+    // The items are gathered on pending_, above those of the enclosing groups, and the list of
+    // them made once their number is known.
+    const size_t base = pending_.size();
     for (;;) {
       SkipExtended(flags);
       if (AtEnd() || *p_ == '|' || *p_ == ')') break;
-      NodePtr atom = ParseAtom(flags);
+      Node* atom = ParseAtom(flags);
       if (!error_.empty()) return nullptr;
       SkipExtended(flags);
       int min, max;
@@ -217,20 +223,19 @@ class Parser {
           if (error_.empty()) error_ = "nested quantifiers";
           return nullptr;
         }
-        NodePtr repeat = MakeNode(NodeKind::kRepeat);
+        Node* repeat = MakeNode(NodeKind::kRepeat);
         repeat->min = min, repeat->max = max, repeat->greedy = greedy;
-        repeat->children.push_back(std::move(atom));
-        atom = std::move(repeat);
+        repeat->children = out_.nodes.NewList(&atom, 1);
+        atom = repeat;
       }
-      if (atom) {
-        if (items.empty()) items.reserve(kFirstItems);
-        items.push_back(std::move(atom));
-      }
+      if (atom) pending_.push_back(atom);
     }
-    if (items.size() == 1) return std::move(items[0]);
-    NodePtr node = MakeNode(items.empty() ? NodeKind::kEmpty : NodeKind::kConcat);
-    node->children = std::move(items);
-    return node;
+    if (pending_.size() - base == 1) {
+      Node* only = pending_.back();
+      pending_.pop_back();
+      return only;
+    }
+    return Collect(pending_.size() == base ? NodeKind::kEmpty : NodeKind::kConcat, base);
   }
 
   // A number of a {n,m} quantifier, or -1 when no digit stands at p_.
@@ -298,14 +303,14 @@ class Parser {
 
   // One atom; null without an error for an inline flag group such as (?i), which only changes
   // the flags for the rest of the enclosing group.
-  NodePtr ParseAtom(unsigned& flags) {
+  Node* ParseAtom(unsigned& flags) {
     unsigned c = *p_;
     switch (c) {
       case '(': return ParseGroup(flags);
       case '[': ++p_; return ParseClass(flags);
       case '.': {
         ++p_;
-        NodePtr node = MakeNode(NodeKind::kAny);
+        Node* node = MakeNode(NodeKind::kAny);
         node->dotAll = flags & kDotAll;
         return node;
       }
@@ -329,20 +334,20 @@ class Parser {
     }
   }
 
-  NodePtr MakeAssert(Assertion assertion) {
-    NodePtr node = MakeNode(NodeKind::kAssert);
+  Node* MakeAssert(Assertion assertion) {
+    Node* node = MakeNode(NodeKind::kAssert);
     node->assertion = assertion;
     return node;
   }
 
-  NodePtr MakeLiteral(unsigned code, unsigned flags) {
-    NodePtr node = MakeNode(NodeKind::kLiteral);
+  Node* MakeLiteral(unsigned code, unsigned flags) {
+    Node* node = MakeNode(NodeKind::kLiteral);
     node->code = code;
     node->fold = (flags & kFoldCase) && code < 0x80 && IsAsciiLetter(code);
     return node;
   }
 
-  NodePtr MakeClass(CharClass set, unsigned flags) {
+  Node* MakeClass(CharClass set, unsigned flags) {
     if (flags & kFoldCase) {
       // A to Z are bits 1 to 26 of the third word, a to z the same bits of the fourth.
       constexpr uint32_t kLetters = ((1u << 26) - 1) << 1;
@@ -360,7 +365,7 @@ class Parser {
         pairs[kept++] = range;
     }
     pairs.resize(kept);
-    NodePtr node = MakeNode(NodeKind::kClass);
+    Node* node = MakeNode(NodeKind::kClass);
     node->classIndex = classTable_.FindOrAdd(out_.classes, set);
     if (size_t(node->classIndex) == out_.classes.size()) {
       if (out_.classes.empty()) out_.classes.reserve(ClassesAtMost());
@@ -377,7 +382,7 @@ class Parser {
     return std::min(bound, size_t(32));
   }
 
-  NodePtr ParseGroup(unsigned& flags) {
+  Node* ParseGroup(unsigned& flags) {
     const unsigned char* open = p_;
     ++p_;
     int capture = 0;
@@ -425,7 +430,7 @@ class Parser {
       capture = ++out_.captures;
     }
     if (++depth_ > kMaxNesting) return Fail("groups nested too deeply");
-    NodePtr body = ParseAlternation(inner);
+    Node* body = ParseAlternation(inner);
     --depth_;
     if (!body) return nullptr;
     if (!Next(')')) {
@@ -433,9 +438,9 @@ class Parser {
       return Fail("unmatched ( in the pattern");
     }
     ++p_;
-    NodePtr group = MakeNode(NodeKind::kGroup);
+    Node* group = MakeNode(NodeKind::kGroup);
     group->capture = capture;
-    group->children.push_back(std::move(body));
+    group->children = out_.nodes.NewList(&body, 1);
     return group;
   }
 
@@ -465,7 +470,7 @@ class Parser {
   }
 
   // An escape outside a class: a literal, an assertion or a Perl class.
-  NodePtr ParseEscape(unsigned flags) {
+  Node* ParseEscape(unsigned flags) {
     ++p_;
     if (AtEnd()) return Fail("\\ at the end of the pattern");
     unsigned c = *p_;
@@ -567,7 +572,7 @@ class Parser {
     return true;
   }
 
-  NodePtr ParseClass(unsigned flags) {
+  Node* ParseClass(unsigned flags) {
     const unsigned char* open = p_ - 1;
     CharClass set;
     if (Next('^')) set.negated = true, ++p_;
@@ -643,6 +648,7 @@ class Parser {
   std::string& error_;
   int depth_ = 0;
   ClassTable classTable_;  // the classes of out_.classes, by their contents
+  std::vector<Node*> pending_;  // the items of the lists being parsed, innermost last
 };
 
 bool IsBracketOpen(unsigned c, unsigned& close) {
@@ -657,6 +663,55 @@ bool IsBracketOpen(unsigned c, unsigned& close) {
 
 }  // namespace
 
+static_assert(std::is_trivially_destructible<Node>::value, "a store frees its nodes without running anything");
+
+namespace {
+// The part of a heap block before its nodes, which keeps their alignment.
+constexpr size_t kBlockHeader = (sizeof(void*) + alignof(Node) - 1) / alignof(Node) * alignof(Node);
+// Blocks double up to this size, so that a long pattern takes few and wastes little of the last.
+constexpr size_t kLargestBlock = size_t(1) << 16;
+}  // namespace
+
+void* NodeStore::Take(size_t bytes) {
+  bytes = (bytes + alignof(Node) - 1) / alignof(Node) * alignof(Node);
+  if (size_t(freeEnd_ - free_) < bytes) {
+    size_t size = std::max(nextBlock_, kBlockHeader + bytes);
+    auto* block = static_cast<unsigned char*>(::operator new(size));
+    reinterpret_cast<Block*>(block)->next = blocks_;
+    blocks_ = reinterpret_cast<Block*>(block);
+    free_ = block + kBlockHeader;
+    freeEnd_ = block + size;
+    if (nextBlock_ < kLargestBlock) nextBlock_ *= 2;
+  }
+  void* at = free_;
+  free_ += bytes;
+  return at;
+}
+
+Node* NodeStore::NewNode(NodeKind kind) {
+  Node* node = new (Take(sizeof(Node))) Node;
+  node->kind = kind;
+  return node;
+}
+
+NodeList NodeStore::NewList(Node* const* items, size_t size) {
+  if (size == 0) return NodeList();
+  auto* copy = static_cast<Node**>(Take(size * sizeof(Node*)));
+  std::copy(items, items + size, copy);
+  return NodeList(copy, size);
+}
+
+void NodeStore::Clear() {
+  while (blocks_) {
+    Block* next = blocks_->next;
+    ::operator delete(blocks_);
+    blocks_ = next;
+  }
+  free_ = own_;
+  freeEnd_ = own_ + sizeof own_;
+  nextBlock_ = kFirstHeapBlock;
+}
+
 bool CharClass::MatchesPair(unsigned code) const {
   // The ranges are sorted and apart (MakeClass): the last one that starts at or below code is
   // the only one that can hold it, found by halves, so a unit costs the same in a class of
@@ -669,7 +724,10 @@ bool CharClass::MatchesPair(unsigned code) const {
 
 bool Parse(const char* text, Regexp& out, std::string& error) {
   error.clear();
-  out = Regexp();
+  out.nodes.Clear();
+  out.root = nullptr;
+  out.classes.clear();
+  out.captures = 0;
   size_t length = std::strlen(text);
   if (length == 0) return error = "empty pattern", false;
   if (length > kMaxPatternLength) return error = "pattern longer than 1 MiB", false;
