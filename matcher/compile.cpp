@@ -400,6 +400,9 @@ void Compile(const Regexp& regexp, Program& out) {
     PrepareClassScan(cls, entry.scan);
   }
   out.captures = regexp.captures;
+  // Most nodes make one instruction and none more than four: room for the whole program more
+  // often than not, and at most two growths more.
+  out.insts.reserve(regexp.nodes.Count() + 1);
   Compiler compiler(out);
   compiler.Emit(*regexp.root);
   out.insts.emplace_back();  // kMatch

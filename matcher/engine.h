@@ -174,6 +174,7 @@ class NodeStore {
   Node* NewNode(NodeKind kind);
   NodeList NewList(Node* const* items, size_t size);  // a copy of items
   void Clear();  // every node and list gone
+  size_t Count() const { return count_; }  // the nodes made
 
  private:
   void* Take(size_t bytes);
@@ -186,6 +187,7 @@ class NodeStore {
   Block* blocks_ = nullptr;                    // the blocks taken from the heap, the newest first
   static constexpr size_t kFirstHeapBlock = 4096;
   size_t nextBlock_ = kFirstHeapBlock;         // the size of the next one, doubling up to a limit
+  size_t count_ = 0;
 };
 
 // A parsed pattern. Its nodes live in its own store, so it is neither copied nor moved.

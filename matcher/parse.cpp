@@ -691,6 +691,7 @@ void* NodeStore::Take(size_t bytes) {
 Node* NodeStore::NewNode(NodeKind kind) {
   Node* node = new (Take(sizeof(Node))) Node;
   node->kind = kind;
+  ++count_;
   return node;
 }
 
@@ -710,6 +711,7 @@ void NodeStore::Clear() {
   free_ = own_;
   freeEnd_ = own_ + sizeof own_;
   nextBlock_ = kFirstHeapBlock;
+  count_ = 0;
 }
 
 bool CharClass::MatchesPair(unsigned code) const {
