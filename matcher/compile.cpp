@@ -185,8 +185,10 @@ void AddUnitFirstBytes(const Program& program, const Inst& in, ByteSet& set) {
       }
       break;
     case Op::kClass: {
-      const ByteSet& starts = program.classStarts[in.ClassIndex()];
-      for (int w = 0; w < 8; ++w) set.bits[w] |= starts.bits[w];
+      // Its single bytes, and every lead byte when it holds two-byte units.
+      const CharClass& cls = program.classes[in.ClassIndex()].set;
+      set.AddSet(SingleBytes(cls));
+      if (cls.negated || !cls.pairs.empty()) set.AddSet(kLeadBytes);
       break;
     }
     case Op::kAny:
@@ -390,11 +392,7 @@ int ByteSet::Single() const {
 void Compile(const Regexp& regexp, Program& out) {
   out = Program();
   out.classes.reserve(regexp.classes.size());
-  out.classStarts.reserve(regexp.classes.size());
   for (const CharClass& cls : regexp.classes) {
-    ByteSet starts = SingleBytes(cls);
-    if (cls.negated || !cls.pairs.empty()) starts.AddSet(kLeadBytes);
-    out.classStarts.push_back(starts);
     ProgramClass& entry = out.classes.emplace_back();
     entry.set = cls;
     PrepareClassScan(cls, entry.scan);

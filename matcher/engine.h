@@ -312,7 +312,6 @@ struct Program {
   std::vector<Inst> insts;
   std::vector<ProgramClass> classes;
   std::vector<ByteSet> followSets;  // for kRepeatUnit.follow
-  std::vector<ByteSet> classStarts; // the first bytes of each class's units
   int captures = 0;                 // capturing groups, not counting the whole match
   int loops = 0;                    // loop counters
   int memos = 0;                    // memo slots of kRepeatUnit instructions
