@@ -272,21 +272,20 @@ void ForEachLeadingItem(const Program& program, Item item) {
 
 // The byte sets of Program::prefix, from the straight run of instructions at the start.
 std::vector<ByteSet> Prefix(const Program& program) {
-  constexpr size_t kLength = 4;
   std::vector<ByteSet> prefix;
-  prefix.reserve(kLength);
+  prefix.reserve(kPrefixLength);
   ForEachLeadingItem(program, [&](size_t pc) {
     const Inst& in = program.insts[pc];
     if (in.op != Op::kRepeatUnit) {
       prefix.emplace_back();
       AddUnitFirstBytes(program, in, prefix.back());
-      return prefix.size() < kLength;
+      return prefix.size() < kPrefixLength;
     }
     if (in.min >= 1) {
       prefix.emplace_back();
       AddUnitFirstBytes(program, program.insts[pc + 1], prefix.back());
       // After the first unit: another one, or what follows the repeat.
-      if (in.follow >= 0 && prefix.size() < kLength) {
+      if (in.follow >= 0 && prefix.size() < kPrefixLength) {
         ByteSet next = prefix.back();
         const ByteSet& follow = program.followSets[in.follow];
         for (int w = 0; w < 8; ++w) next.bits[w] |= follow.bits[w];

@@ -292,6 +292,9 @@ enum class Anchor : uint8_t {
   kLineStart,  // at the start of the subject or after a line feed
 };
 
+// The most bytes Program::prefix looks at: four, which StartScan has a bit for each.
+constexpr size_t kPrefixLength = 4;
+
 // Where a match may start, as the start scans read it (scan.h): the first bytes and those of
 // Program::prefix as one table. PrepareStartScan (scan.cpp) fills it in, every member, as a
 // program is compiled.

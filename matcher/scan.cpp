@@ -144,20 +144,23 @@ void PrepareStartScan(bool hasFirstBytes, const ByteSet& firstBytes, const std::
   starts.length = uint8_t(prefix.size());
   // Bit i of each byte from prefix[i]; bit 0 from the first bytes when there is no prefix (its
   // first set is within them).
-  ByteSet any;
+  ByteSet any, none;
   any.AddAll();
   const ByteSet& first = !prefix.empty() ? prefix[0] : hasFirstBytes ? firstBytes : any;
+  // The sets past the prefix's end add nothing, so that every byte takes the same few steps.
+  static_assert(kPrefixLength == 4, "a set for each bit of the prefix");
+  const ByteSet* sets[kPrefixLength] = {&first, &none, &none, &none};
+  for (size_t i = 1; i < prefix.size() && i < kPrefixLength; ++i) sets[i] = &prefix[i];
   for (int w = 0; w < 8; ++w) {
     for (int k = 0; k < 4; ++k) {
       int group = 4 * w + k;
-      uint64_t bits = Spread8(first.bits[w], k) | Leads8(group) << 7;
-      for (size_t i = 1; i < prefix.size(); ++i) bits |= Spread8(prefix[i].bits[w], k) << i;
+      uint64_t bits = Spread8(sets[0]->bits[w], k) | Spread8(sets[1]->bits[w], k) << 1 |
+                      Spread8(sets[2]->bits[w], k) << 2 | Spread8(sets[3]->bits[w], k) << 3 | Leads8(group) << 7;
       std::memcpy(starts.bytes + 8 * group, &bits, 8);
     }
   }
   Rows(first, starts.rows[0]);
-  if (prefix.size() >= 2) Rows(prefix[1], starts.rows[1]);
-  else std::memset(starts.rows[1], 0, sizeof starts.rows[1]);
+  Rows(*sets[1], starts.rows[1]);
 }
 
 }  // namespace matcher
