@@ -34,7 +34,6 @@ std::string Show(unsigned code) {
 // The units lo to hi (inclusive) to set: the single bytes among them a word at a time, the
 // two-byte ones as a range.
 void AddRange(CharClass& set, unsigned lo, unsigned hi) {
-  if (lo == hi && lo <= 0xFF) return set.AddByte(lo);  // a class's most common member
   if (lo <= 0xFF) {
     unsigned top = hi < 0xFF ? hi : 0xFF;
     for (unsigned w = lo >> 5; w <= top >> 5; ++w) {
@@ -43,6 +42,12 @@ void AddRange(CharClass& set, unsigned lo, unsigned hi) {
     }
   }
   if (hi > 0xFF) set.pairs.emplace_back(uint16_t(lo > 0xFF ? lo : 0x100), uint16_t(hi));
+}
+
+// One unit to set, a class's most common member.
+inline void AddUnit(CharClass& set, unsigned code) {
+  if (code <= 0xFF) set.AddByte(code);
+  else set.pairs.emplace_back(uint16_t(code), uint16_t(code));
 }
 
 constexpr ByteSet WithRange(ByteSet set, unsigned lo, unsigned hi) {
@@ -127,7 +132,7 @@ class ClassTable {
 class Parser {
  public:
   Parser(const unsigned char* begin, const unsigned char* end, Regexp& out, std::string& error)
-      : begin_(begin), p_(begin), end_(end), out_(out), error_(error) {
+      : p_(begin), end_(end), out_(out), error_(error) {
     pending_.reserve(16);  // enough for most patterns' lists at once
   }
 
@@ -368,18 +373,10 @@ class Parser {
     Node* node = MakeNode(NodeKind::kClass);
     node->classIndex = classTable_.FindOrAdd(out_.classes, set);
     if (size_t(node->classIndex) == out_.classes.size()) {
-      if (out_.classes.empty()) out_.classes.reserve(ClassesAtMost());
+      if (out_.classes.empty()) out_.classes.reserve(8);  // most patterns' classes, in one block
       out_.classes.push_back(std::move(set));
     }
     return node;
-  }
-
-  // Room for the pattern's classes in one block: a class starts at a [ or a backslash, and a
-  // few dozen at most, as a long pattern holds many an escape that is no class.
-  size_t ClassesAtMost() const {
-    size_t bound = 0;
-    for (const unsigned char* q = begin_; q < end_; ++q) bound += *q == '[' || *q == '\\';
-    return std::min(bound, size_t(32));
   }
 
   Node* ParseGroup(unsigned& flags) {
@@ -609,7 +606,7 @@ class Parser {
           // [a-\d]: the dash is a literal, as in Perl; the class escape adds its own members.
           p_ = dash + 1;
           ParseClassItem(set, hi, hiIsSet);
-          AddRange(set, lo, lo);
+          AddUnit(set, lo);
           set.AddByte('-');
           continue;
         }
@@ -617,7 +614,7 @@ class Parser {
         AddRange(set, lo, hi);
         continue;
       }
-      AddRange(set, lo, lo);
+      AddUnit(set, lo);
     }
     return MakeClass(std::move(set), flags);
   }
@@ -641,7 +638,6 @@ class Parser {
     return ParseEscapedUnit(code, true);
   }
 
-  const unsigned char* begin_;
   const unsigned char* p_;
   const unsigned char* end_;
   Regexp& out_;
