@@ -90,6 +90,13 @@ uint64_t Leads8(int group) {
   return word;
 }
 
+// Whether the lead bytes are the two runs lo to hi and lo2 to hi2.
+constexpr bool LeadBytesAre(unsigned lo, unsigned hi, unsigned lo2, unsigned hi2) {
+  for (unsigned b = 0; b < 256; ++b)
+    if (kByteKinds.lead[b] != ((b >= lo && b <= hi) || (b >= lo2 && b <= hi2))) return false;
+  return true;
+}
+
 // The ASCII bytes of set by their low four bits, as ClassScan::asciiRows and StartScan::rows
 // hold them: bit h of rows[l] stands for the byte h * 16 + l, of bits 0 to 15 of word h / 2.
 void Rows(const ByteSet& set, uint8_t rows[16]) {
@@ -107,20 +114,19 @@ void Rows(const ByteSet& set, uint8_t rows[16]) {
 
 void PrepareClassScan(const CharClass& cls, ClassScan& scan) {
   const ByteSet single = SingleBytes(cls);
-  static_assert(ClassScan::kStepUnit == 1 && ClassScan::kStepLead == 2, "a step is a unit's bit, or a lead's shifted");
   for (int w = 0; w < 8; ++w) {
     for (int k = 0; k < 4; ++k) {
-      int group = 4 * w + k;
       uint64_t units = Spread8(single.bits[w], k);
-      uint64_t steps = units;
-      if (w >= 4) {  // no lead byte below 0x80
-        uint64_t leads = Leads8(group);
-        steps = (units & ~leads) | (leads << 1);
-      }
-      std::memcpy(scan.single + 8 * group, &units, 8);
-      std::memcpy(scan.step + 8 * group, &steps, 8);
+      std::memcpy(scan.single + 8 * (4 * w + k), &units, 8);
     }
   }
+  // A step is the byte's unit bit, but for the lead bytes, whose step is the same whatever the
+  // set holds.
+  static_assert(ClassScan::kStepUnit == 1, "a unit's step is its bit in the single table");
+  static_assert(LeadBytesAre(0x81, 0x9F, 0xE0, 0xFC), "the two runs of lead bytes");
+  std::memcpy(scan.step, scan.single, sizeof scan.step);
+  std::memset(scan.step + 0x81, ClassScan::kStepLead, 0x9F - 0x81 + 1);
+  std::memset(scan.step + 0xE0, ClassScan::kStepLead, 0xFC - 0xE0 + 1);
   // The ASCII stop bytes: the first four, and how many up to five.
   int stops = 0;
   uint8_t stopBytes[4] = {};
