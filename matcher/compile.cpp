@@ -391,11 +391,7 @@ int ByteSet::Single() const {
 void Compile(const Regexp& regexp, Program& out) {
   out = Program();
   out.classes.reserve(regexp.classes.size());
-  for (const CharClass& cls : regexp.classes) {
-    ProgramClass& entry = out.classes.emplace_back();
-    entry.set = cls;
-    PrepareClassScan(cls, entry.scan);
-  }
+  for (const CharClass& cls : regexp.classes) out.classes.emplace_back(cls);
   out.captures = regexp.captures;
   // Most nodes make one instruction and none more than four: room for the whole program more
   // often than not, and at most two growths more.

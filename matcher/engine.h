@@ -71,10 +71,11 @@ struct CharClass {
 };
 
 // What a search reads of a class besides the set itself: its single bytes as a table, and the
-// tables of its scans (scan.h). PrepareClassScan (scan.cpp) fills them in as a program is
-// compiled, every member, in the program's own entry.
+// tables of its scans (scan.h). Made from the set by PrepareClassScan (scan.cpp), which fills in
+// every member, so that a program's entry is written once, not cleared first.
 struct ClassScan {
-  bool single[256] = {};                                   // MatchesByte
+  explicit ClassScan(const CharClass& cls);
+  bool single[256];                                        // MatchesByte
   // What each byte is to a scan of the set. The values matter: eight units of their own in a row
   // are eight bytes of kStepUnit, one word that a scan compares at once, and only kStepUnit is
   // left of an AND of such steps.
@@ -83,26 +84,28 @@ struct ClassScan {
     kStepUnit = 1,  // the byte is a unit of the set by itself
     kStepLead = 2,  // a lead byte, whose unit depends on the next byte
   };
-  uint8_t step[256] = {};
+  uint8_t step[256];
   // The ASCII bytes that end a scan, when there are at most four of them (count, else -1), so
   // that blocks of plain ASCII can be passed sixteen at a time: each one sixteen times, to be
   // compared with a block as it stands.
-  int asciiStopCount = -1;
-  uint8_t asciiStops[4][16] = {};
+  int asciiStopCount;
+  uint8_t asciiStops[4][16];
   // Every two-byte unit is in the set (negated, no ranges).
-  bool allPairs = false;
+  bool allPairs;
   // Every unit that starts with a byte above 0x7F is in the set, two-byte or not, and there are
   // at most four ASCII stop bytes, so that a scan can pass whole blocks of units.
-  bool passesUnits = false;
+  bool passesUnits;
   // The ASCII bytes that are units of the set, by their low four bits: bit h of asciiRows[l]
   // stands for the byte h * 16 + l.
-  uint8_t asciiRows[16] = {};
+  uint8_t asciiRows[16];
 };
 void PrepareClassScan(const CharClass& cls, ClassScan& scan);
+inline ClassScan::ClassScan(const CharClass& cls) { PrepareClassScan(cls, *this); }
 
 // A class as a program holds it. A search reads the tables at every scan and the set only for
 // two-byte units: the tables first, at the element's own address.
 struct ProgramClass {
+  explicit ProgramClass(const CharClass& cls) : scan(cls), set(cls) {}
   ClassScan scan;
   CharClass set;
 };
