@@ -129,12 +129,45 @@ class ClassTable {
   uint32_t used_ = 0;
 };
 
+// The items of the lists being parsed, innermost last: in place for the few dozen of most
+// patterns, so that gathering them costs no allocation, and on the heap past them.
+class PendingNodes {
+ public:
+  PendingNodes() = default;
+  PendingNodes(const PendingNodes&) = delete;
+  PendingNodes& operator=(const PendingNodes&) = delete;
+
+  size_t size() const { return size_; }
+  Node* const* data() const { return items_; }
+  Node* back() const { return items_[size_ - 1]; }
+  void push_back(Node* node) {
+    if (size_ == capacity_) Grow();
+    items_[size_++] = node;
+  }
+  void pop_back() { --size_; }
+  void resize(size_t smaller) { size_ = smaller; }
+
+ private:
+  void Grow() {
+    std::vector<Node*> bigger(2 * capacity_);
+    std::copy(items_, items_ + size_, bigger.data());
+    heap_.swap(bigger);
+    items_ = heap_.data();
+    capacity_ = heap_.size();
+  }
+
+  static constexpr size_t kOwn = 32;
+  Node* own_[kOwn];
+  std::vector<Node*> heap_;
+  Node** items_ = own_;
+  size_t size_ = 0;
+  size_t capacity_ = kOwn;
+};
+
 class Parser {
  public:
   Parser(const unsigned char* begin, const unsigned char* end, Regexp& out, std::string& error)
-      : p_(begin), end_(end), out_(out), error_(error) {
-    pending_.reserve(16);  // enough for most patterns' lists at once
-  }
+      : p_(begin), end_(end), out_(out), error_(error) {}
 
   Node* ParseAll(unsigned flags) {
     Node* node = ParseAlternation(flags);
@@ -644,7 +677,7 @@ class Parser {
   std::string& error_;
   int depth_ = 0;
   ClassTable classTable_;  // the classes of out_.classes, by their contents
-  std::vector<Node*> pending_;  // the items of the lists being parsed, innermost last
+  PendingNodes pending_;
 };
 
 bool IsBracketOpen(unsigned c, unsigned& close) {
