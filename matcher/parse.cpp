@@ -403,6 +403,18 @@ class Parser {
         pairs[kept++] = range;
     }
     pairs.resize(kept);
+    // A class of one ASCII byte, such as [(], is that byte: as a literal it costs the program no
+    // class entry and its tables, and a search the same test.
+    if (!set.negated && pairs.empty()) {
+      int only = -1;
+      for (int w = 0; w < 4 && only != -2; ++w) {
+        uint32_t bits = set.bytes[w];
+        if (!bits) continue;
+        only = only < 0 && !(bits & (bits - 1)) ? 32 * w + __builtin_ctz(bits) : -2;
+      }
+      bool high = set.bytes[4] | set.bytes[5] | set.bytes[6] | set.bytes[7];
+      if (only >= 0 && !high) return MakeLiteral(unsigned(only), 0);
+    }
     Node* node = MakeNode(NodeKind::kClass);
     node->classIndex = classTable_.FindOrAdd(out_.classes, set);
     if (size_t(node->classIndex) == out_.classes.size()) {

@@ -471,15 +471,18 @@ INSTANTIATE_TEST_SUITE_P(Table, Dump, testing::Values(
     DumpCase{"/\\A\\b\\B\\z\\Z/", "cat{botwbnwbeoteotnl}"},
     DumpCase{kToolPattern,
              "cat{bolcls{^\\x09\\x20#(-)enrtx}plus{cls{A-Z_a-z}}plus{cls{\\x09\\x20}}"
-             "plus{cls{\\x09\\x20&*0-9<>A-Z_a-z~}}cls{(}star{cls{^\\x7B\\x7D}}cls{)}}"}));
+             "plus{cls{\\x09\\x20&*0-9<>A-Z_a-z~}}lit{(}star{cls{^\\x7B\\x7D}}lit{)}}"},
+    // A class of one ASCII byte is that byte; of one other byte, or folded to two, it stays a class.
+    DumpCase{"/[(][\\x81][a]/i", "cat{lit{(}cls{\\x81}cls{Aa}}"}));
 
 // Equal classes share one entry of the parsed pattern, however many classes it holds, and
 // classes that differ in a byte, in being negated or in a two-byte range never share one.
 TEST(ClassEntries, EqualClassesShareOneAndOthersNever) {
-  std::vector<std::string> distinct = {"[a]", "[^a]", "[a\x81\x40]", "[a\x81\x40-\x81\x41]", "[^a\x81\x40]"};
+  std::vector<std::string> distinct = {"[ab]", "[^a]", "[a\x81\x40]", "[a\x81\x40-\x81\x41]", "[^a\x81\x40]"};
   for (int b = 1; b < 256; ++b) {
+    if (b == '_') continue;  // [_] alone is a literal, no class
     char text[16];
-    std::snprintf(text, sizeof text, "[\\x%02X_]", b);  // [_] itself is among them
+    std::snprintf(text, sizeof text, "[\\x%02X_]", b);
     distinct.push_back(text);
   }
   std::string pattern = "/";
