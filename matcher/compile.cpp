@@ -270,31 +270,27 @@ void ForEachLeadingItem(const Program& program, Item item) {
   }
 }
 
-// The byte sets of Program::prefix, from the straight run of instructions at the start.
-std::vector<ByteSet> Prefix(const Program& program) {
-  std::vector<ByteSet> prefix;
-  prefix.reserve(kPrefixLength);
+// The program's prefix, from the straight run of instructions at the start.
+void Prefix(const Program& program, PrefixSets& prefix) {
   ForEachLeadingItem(program, [&](size_t pc) {
     const Inst& in = program.insts[pc];
     if (in.op != Op::kRepeatUnit) {
-      prefix.emplace_back();
-      AddUnitFirstBytes(program, in, prefix.back());
-      return prefix.size() < kPrefixLength;
+      AddUnitFirstBytes(program, in, prefix.sets[prefix.length++]);
+      return prefix.length < kPrefixLength;
     }
     if (in.min >= 1) {
-      prefix.emplace_back();
-      AddUnitFirstBytes(program, program.insts[pc + 1], prefix.back());
+      ByteSet& first = prefix.sets[prefix.length++];
+      AddUnitFirstBytes(program, program.insts[pc + 1], first);
       // After the first unit: another one, or what follows the repeat.
-      if (in.follow >= 0 && prefix.size() < kPrefixLength) {
-        ByteSet next = prefix.back();
+      if (in.follow >= 0 && prefix.length < kPrefixLength) {
+        ByteSet& next = prefix.sets[prefix.length++];
+        next = first;
         const ByteSet& follow = program.followSets[in.follow];
         for (int w = 0; w < 8; ++w) next.bits[w] |= follow.bits[w];
-        prefix.push_back(next);
       }
     }
     return false;  // past a repeat, the bytes no longer stand a fixed distance from the start
   });
-  return prefix;
 }
 
 // The bytes that the one-unit instruction in matches as single-byte units.
@@ -338,9 +334,10 @@ bool Covers(const Program& program, const Inst& repeat, const Inst& item) {
 // Program::gates: the memo repeats reached by a straight run of one-unit items and repeats of
 // them, all covered by the repeat's unit but for a first single unit.
 std::vector<int> Gates(const Program& program) {
-  std::vector<int> gates;
   // A few dozen items are plenty for any real pattern and keep compiling linear.
   constexpr size_t kMaxItems = 32;
+  int gates[kMaxItems];  // gathered here, so that the program's list takes one allocation
+  size_t gateCount = 0;
   struct Item {
     int pc;        // the instruction of the unit
     bool repeats;  // whether it is a repeat's
@@ -358,12 +355,12 @@ std::vector<int> Gates(const Program& program) {
       bool covered = true;
       for (size_t i = 0; i < count && covered; ++i)
         covered = (i == 0 && !items[i].repeats) || Covers(program, unit, program.insts[size_t(items[i].pc)]);
-      if (covered) gates.push_back(in.MemoSlot());
+      if (covered) gates[gateCount++] = in.MemoSlot();
     }
     items[count++] = Item{int(pc + 1), true};
     return count < kMaxItems;
   });
-  return gates;
+  return std::vector<int>(gates, gates + gateCount);
 }
 
 // Whether the one-unit instruction in matches the single byte b (below 0x40, so a unit of its
@@ -425,8 +422,9 @@ void Compile(const Regexp& regexp, Program& out) {
       }
     }
   }
-  out.prefix = Prefix(out);
-  PrepareStartScan(out.hasFirstBytes, out.firstBytes, out.prefix, out.starts);
+  PrefixSets prefix;
+  Prefix(out, prefix);
+  PrepareStartScan(out.hasFirstBytes, out.firstBytes, prefix, out.starts);
   out.gates = Gates(out);
 }
 

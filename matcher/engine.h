@@ -295,11 +295,20 @@ enum class Anchor : uint8_t {
   kLineStart,  // at the start of the subject or after a line feed
 };
 
-// The most bytes Program::prefix looks at: four, which StartScan has a bit for each.
+// The most bytes a program's prefix looks at: four, which StartScan has a bit for each.
 constexpr size_t kPrefixLength = 4;
 
+// A program's prefix: sets[i] holds the bytes that can stand i bytes after a match's start, for
+// the first few bytes of every match, as far as they are single-byte units; checked before a
+// start is tried. A lead byte ends the check, as the units after it may be shifted. Only its
+// table (StartScan) is kept, so that a compile makes no list of it.
+struct PrefixSets {
+  ByteSet sets[kPrefixLength];
+  size_t length = 0;
+};
+
 // Where a match may start, as the start scans read it (scan.h): the first bytes and those of
-// Program::prefix as one table. PrepareStartScan (scan.cpp) fills it in, every member, as a
+// the prefix as one table. PrepareStartScan (scan.cpp) fills it in, every member, as a
 // program is compiled.
 struct StartScan {
   // Bit i of bytes[b] is set when b may stand i bytes after a match's start, for i below length
@@ -310,8 +319,7 @@ struct StartScan {
   // is bit k of bytes[h * 16 + l], for the line-start scan.
   uint8_t rows[2][16] = {};
 };
-void PrepareStartScan(bool hasFirstBytes, const ByteSet& firstBytes, const std::vector<ByteSet>& prefix,
-                      StartScan& starts);
+void PrepareStartScan(bool hasFirstBytes, const ByteSet& firstBytes, const PrefixSets& prefix, StartScan& starts);
 
 // A compiled pattern.
 struct Program {
@@ -326,11 +334,7 @@ struct Program {
                                     // holds at every start that Search tries for the anchor
   bool hasFirstBytes = false;       // firstBytes holds every byte that can start a match
   ByteSet firstBytes;
-  // prefix[i]: the bytes that can stand i bytes after a match's start, for the first few bytes
-  // of every match, as far as they are single-byte units; checked before a start is tried.
-  // A lead byte ends the check, as the units after it may be shifted.
-  std::vector<ByteSet> prefix;
-  StartScan starts;                 // the first bytes and prefix as the start scans read them
+  StartScan starts;                 // the first bytes and the prefix as the start scans read them
   // The memo slots of the repeats that every match reaches by a straight run of items whose
   // units (but for a first single one) the repeat takes itself. A start inside the stretch such
   // a repeat learnt it fails from would reach it inside that stretch, so such starts are skipped.

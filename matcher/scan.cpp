@@ -145,18 +145,17 @@ void PrepareClassScan(const CharClass& cls, ClassScan& scan) {
                      (single.bits[4] & single.bits[5] & single.bits[6] & single.bits[7]) == ~0u;
 }
 
-void PrepareStartScan(bool hasFirstBytes, const ByteSet& firstBytes, const std::vector<ByteSet>& prefix,
-                      StartScan& starts) {
-  starts.length = uint8_t(prefix.size());
+void PrepareStartScan(bool hasFirstBytes, const ByteSet& firstBytes, const PrefixSets& prefix, StartScan& starts) {
+  starts.length = uint8_t(prefix.length);
   // Bit i of each byte from prefix[i]; bit 0 from the first bytes when there is no prefix (its
   // first set is within them).
   ByteSet any, none;
   any.AddAll();
-  const ByteSet& first = !prefix.empty() ? prefix[0] : hasFirstBytes ? firstBytes : any;
+  const ByteSet& first = prefix.length ? prefix.sets[0] : hasFirstBytes ? firstBytes : any;
   // The sets past the prefix's end add nothing, so that every byte takes the same few steps.
   static_assert(kPrefixLength == 4, "a set for each bit of the prefix");
   const ByteSet* sets[kPrefixLength] = {&first, &none, &none, &none};
-  for (size_t i = 1; i < prefix.size() && i < kPrefixLength; ++i) sets[i] = &prefix[i];
+  for (size_t i = 1; i < prefix.length; ++i) sets[i] = &prefix.sets[i];
   for (int w = 0; w < 8; ++w) {
     for (int k = 0; k < 4; ++k) {
       int group = 4 * w + k;
