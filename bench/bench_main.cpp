@@ -3,12 +3,15 @@
 // command-line companion against the same loop in PCRE2-JIT and against grep over a whole tree. It prints times (medians), ratios
 // and the number of declarations each engine found; it judges nothing.
 //
-//   quelvane_bench [--megabytes N] [--wine RUNNER LOOP LIBRARY] [real] [adversarial] [cp932] [tree] [wine]
+//   quelvane_bench [--megabytes N] [--wine RUNNER LOOP LIBRARY] [real] [adversarial] [cp932] [compile] [tree] [wine]
 //
-// All sections by default. The tree section times the whole companion over glibc's tree of .c
-// files (unpacked into the build folder once) against grep over the same files. The wine section times the same loop with the built Bregexp.dll as
-// the tool meets it, in the Windows program LOOP (bench/wine/dll_search_loop.cpp) started by
-// RUNNER (a build tree's wine-run), on the texts of the other sections written to files.
+// All sections by default. The compile section times one compile of the tool's pattern, as a
+// caller pays it who compiles a pattern for every search, against PCRE2's compile of it. The
+// tree section times the whole companion over glibc's tree of .c files (unpacked into the build
+// folder once) against grep over the same files. The wine section times the same loop with the
+// built Bregexp.dll as the tool meets it, in the Windows program LOOP
+// (bench/wine/dll_search_loop.cpp) started by RUNNER (a build tree's wine-run), on the texts of
+// the other sections written to files, and the same compile as the compile section's.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -28,6 +31,8 @@
 #include <string>
 #include <vector>
 
+#include "bregexp.h"
+#include "compile_once.h"
 #include "engines.h"
 #include "match_hash.h"
 #include "measure.h"
@@ -366,6 +371,54 @@ void BenchCp932() {
               "\xe3\x83\x9c (83 7B) for a brace and loses that header)\n\n");
 }
 
+// Seconds per call of compile, over a batch of calls.
+template <class Compile>
+double PerCall(int calls, Compile compile) {
+  bool ok = true;
+  auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < calls; ++i) ok &= compile();
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / calls;
+  return ok ? seconds : -1;
+}
+
+// Our compile against PCRE2's of the same expression: batches of each in turn, round by round,
+// and the median and range of the rounds' ratios, as for the search loops.
+void BenchCompile() {
+  std::printf("== Compiling the tool's pattern: BMatch with a new record on a short subject, then BRegfree,\n"
+              "   against pcre2_compile without JIT, then pcre2_code_free\n");
+  auto ours = [] { return CompileOnce(BMatch, BRegfree, ToolPattern()); };
+  const std::string expression = ToolExpression();
+  auto pcre = [&] { return CompilePcre2Once(expression); };
+  // A batch of about 5 ms of PCRE2's compiles, the same number of each.
+  double once = PerCall(200, pcre);
+  if (once <= 0 || PerCall(1, ours) < 0) {
+    std::printf("  skipped: a compile failed\n\n");
+    return;
+  }
+  int calls = std::max(100, int(5e-3 / once));
+  constexpr int kRounds = 21;
+  std::vector<double> oursTimes, pcreTimes, ratios;
+  for (int round = 0; round < kRounds; ++round) {
+    double a, b;
+    if (round & 1) {
+      b = PerCall(calls, pcre);
+      a = PerCall(calls, ours);
+    } else {
+      a = PerCall(calls, ours);
+      b = PerCall(calls, pcre);
+    }
+    oursTimes.push_back(a);
+    pcreTimes.push_back(b);
+    ratios.push_back(a / b);
+  }
+  std::sort(ratios.begin(), ratios.end());
+  std::printf("  BMatch (ours)    %s per compile\n", Seconds(Median(oursTimes)).c_str());
+  std::printf("  PCRE2 (no JIT)   %s per compile\n", Seconds(Median(pcreTimes)).c_str());
+  std::printf("  ours x PCRE2, round by round: %s (range %s to %s, %d rounds of %d compiles each)\n\n",
+              Ratio(ratios[ratios.size() / 2]).c_str(), Ratio(ratios.front()).c_str(), Ratio(ratios.back()).c_str(),
+              kRounds, calls);
+}
+
 // What the wine section needs: the program that runs a Windows program under Wine, the loop
 // program and the library it loads.
 struct WineSetup {
@@ -406,6 +459,39 @@ bool ParseWineRow(std::string line, WineRow* row) {
   row->memchrSeconds = std::strtod(fields[5].c_str(), nullptr);
   if (fields.size() > 6) row->error = fields[6];
   return true;
+}
+
+// The compile of the compile section with the built library under Wine, beside ours natively,
+// in rounds in turn; output is a file for dll_search_loop's line.
+void BenchWineCompile(const WineSetup& wine, const std::string& output) {
+  constexpr int kRounds = 5, kCalls = 1000;
+  std::vector<double> dll, native, ratios;
+  for (int round = 0; round < kRounds; ++round) {
+    int status = RunProcess({wine.runner, wine.loop, "--library", "Z:" + wine.library, "--compiles"}, output.c_str());
+    std::istringstream line(ReadFile(output));
+    std::string label, ok;
+    double seconds = 0;
+    int batches = 0;
+    if (!(line >> label >> seconds >> batches >> ok) || label != "compile" || ok != "ok") {
+      std::printf("  %s not timed under Wine (dll_search_loop's status %d)\n", Pad("compile", 31).c_str(), status);
+      return;
+    }
+    bool matched = true;
+    Timing ours = Measure([&] {
+      for (int i = 0; i < kCalls; ++i) matched &= CompileOnce(BMatch, BRegfree, ToolPattern());
+    }, 15, 1.0);
+    if (!matched) {
+      std::printf("  %s the native compile failed\n", Pad("compile", 31).c_str());
+      return;
+    }
+    dll.push_back(seconds);
+    native.push_back(ours.seconds / kCalls);
+    ratios.push_back(dll.back() / native.back());
+  }
+  std::sort(ratios.begin(), ratios.end());
+  std::printf("  %s %s %s %s %s %s\n", Pad("compile (BMatch, BRegfree)", 31).c_str(), Pad(Seconds(Median(dll)), 10).c_str(),
+              Pad(Seconds(Median(native)), 10).c_str(), Pad("-", 10).c_str(), Pad("-", 10).c_str(),
+              (Pad(Ratio(ratios[ratios.size() / 2]), 7) + Ratio(ratios.front()) + "-" + Ratio(ratios.back())).c_str());
 }
 
 void BenchWine(size_t megabytes, const WineSetup& wine) {
@@ -482,11 +568,13 @@ void BenchWine(size_t megabytes, const WineSetup& wine) {
                 Pad(Seconds(row.memchrSeconds), 13).c_str(), agreement.c_str(),
                 row.error.empty() ? "" : ("  stopped: " + row.error).c_str());
   }
+  BenchWineCompile(wine, output);
   std::printf("  (DLL, Wine: the loop in dll_search_loop.exe, medians of up to 7 runs, and ours: the native\n"
               "   engine's, each timed in 5 rounds in turn, the medians shown; x ours: the median of the rounds'\n"
               "   ratios, their range after it; x memchr: the DLL's time over a memchr pass over every line\n"
               "   feed natively; ours x JIT: the native engine against PCRE2-JIT; memchr, Wine: msvcrt's memchr\n"
-              "   pass under Wine.)\n\n");
+              "   pass under Wine. The compile row: batches of 1,000 compiles as the compile section's, medians of\n"
+              "   up to 15 batches, in 5 rounds in turn.)\n\n");
   std::remove(file.c_str());
   std::remove(output.c_str());
   rmdir(dir);
@@ -506,15 +594,15 @@ int main(int argc, char** argv) {
     } else if (a == "--wine" && i + 3 < argc) {
       wine = {argv[i + 1], argv[i + 2], argv[i + 3]};
       i += 3;
-    } else if (a == "real" || a == "adversarial" || a == "cp932" || a == "tree" || a == "wine") {
+    } else if (a == "real" || a == "adversarial" || a == "cp932" || a == "compile" || a == "tree" || a == "wine") {
       sections.push_back(a);
     } else {
-      std::fprintf(stderr, "usage: %s [--megabytes N] [--wine RUNNER LOOP LIBRARY] [real] [adversarial] [cp932] [tree] [wine]\n",
+      std::fprintf(stderr, "usage: %s [--megabytes N] [--wine RUNNER LOOP LIBRARY] [real] [adversarial] [cp932] [compile] [tree] [wine]\n",
                    argv[0]);
       return 2;
     }
   }
-  if (sections.empty()) sections = {"real", "adversarial", "cp932", "tree", "wine"};
+  if (sections.empty()) sections = {"real", "adversarial", "cp932", "compile", "tree", "wine"};
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   std::printf("quelvane_bench: pattern %s (TABs shown as \\t)\n\n", [] {
     std::string shown;
@@ -525,6 +613,7 @@ int main(int argc, char** argv) {
     if (s == "real") bench::BenchRealSource(megabytes);
     if (s == "adversarial") bench::BenchAdversarial();
     if (s == "cp932") bench::BenchCp932();
+    if (s == "compile") bench::BenchCompile();
     if (s == "tree") bench::BenchTree(QUELVANE_BENCH_TREE);
     if (s == "wine") bench::BenchWine(megabytes, wine);
   }

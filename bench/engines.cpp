@@ -162,6 +162,15 @@ std::unique_ptr<Engine> MakeStdRegex(const std::string& expression) {
   return std::make_unique<StdRegexEngine>(expression);
 }
 
+bool CompilePcre2Once(const std::string& expression) {
+  int code = 0;
+  PCRE2_SIZE offset = 0;
+  pcre2_code* compiled = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(expression.data()), expression.size(),
+                                       PCRE2_MULTILINE, &code, &offset, nullptr);
+  pcre2_code_free(compiled);
+  return compiled != nullptr;
+}
+
 LoopResult RunSearchLoop(Engine& engine, const std::string& text) {
   LoopResult result;
   const char* base = text.data();

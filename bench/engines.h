@@ -37,6 +37,10 @@ std::unique_ptr<Engine> MakePcre2(const std::string& expression, bool jit);
 std::unique_ptr<Engine> MakeRe2(const std::string& expression);
 std::unique_ptr<Engine> MakeStdRegex(const std::string& expression);
 
+// PCRE2's compile of the expression as compile_once.h's is ours: pcre2_compile without JIT,
+// then pcre2_code_free; true when it compiled.
+bool CompilePcre2Once(const std::string& expression);
+
 struct LoopResult {
   std::vector<Span> matches;
   std::string error;  // the engine's, when it stopped the loop

@@ -23,7 +23,7 @@ struct Compiled {
   matcher::Program program;
   matcher::Scratch scratch;
   std::vector<ptrdiff_t> spans;
-  std::vector<char*> starts, ends;
+  std::vector<char*> bounds;  // startp's entries, then endp's: one block for both
 };
 
 // The published members first, so that a BREGEXP* and a Record* are the same address.
@@ -62,13 +62,12 @@ bool Prepare(const char* pattern, Record& record, std::string& error) {
   record.compiled = compiled;
   matcher::Compile(parsed, compiled->program);
   size_t entries = size_t(compiled->program.captures) + 1;
-  compiled->starts.assign(entries, nullptr);
-  compiled->ends.assign(entries, nullptr);
+  compiled->bounds.assign(2 * entries, nullptr);
   // Named last: if memory ran out above, the half-built program is never taken for this
   // pattern's and the next search compiles it again.
   compiled->pattern.Assign(pattern);
-  record.published.startp = compiled->starts.data();
-  record.published.endp = compiled->ends.data();
+  record.published.startp = compiled->bounds.data();
+  record.published.endp = compiled->bounds.data() + entries;
   record.published.nparens = compiled->program.captures;
   return true;
 }
@@ -90,10 +89,13 @@ int Match(char* pattern, char* target, char* targetEnd, Record& record, char* me
   matcher::SearchResult result =
       matcher::Search(compiled.program, target, targetEnd, compiled.spans, compiled.scratch);
   if (result == matcher::SearchResult::kTooComplex) return Fail(message, "pattern too complex");
-  for (size_t i = 0; i < compiled.starts.size(); ++i) {
+  const size_t entries = compiled.bounds.size() / 2;
+  char** starts = compiled.bounds.data();
+  char** ends = starts + entries;
+  for (size_t i = 0; i < entries; ++i) {
     bool set = result == matcher::SearchResult::kMatch && compiled.spans[2 * i] >= 0;
-    compiled.starts[i] = set ? target + compiled.spans[2 * i] : nullptr;
-    compiled.ends[i] = set ? target + compiled.spans[2 * i + 1] : nullptr;
+    starts[i] = set ? target + compiled.spans[2 * i] : nullptr;
+    ends[i] = set ? target + compiled.spans[2 * i + 1] : nullptr;
   }
   if (message) message[0] = '\0';
   return result == matcher::SearchResult::kMatch ? 1 : 0;

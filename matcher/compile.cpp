@@ -59,8 +59,8 @@ bool HasCapture(const Node& node) {
 // loop that clears the group before it starts, and reports them so; others keep the value an
 // earlier pass left.
 int ClearedCapture(const Node& repeat) {
-  const Node* body = repeat.children[0].get();
-  while (body->kind == NodeKind::kGroup && body->capture == 0) body = body->children[0].get();
+  const Node* body = repeat.children[0];
+  while (body->kind == NodeKind::kGroup && body->capture == 0) body = body->children[0];
   if (body->kind != NodeKind::kGroup || repeat.min != 0) return 0;
   const Node& inside = *body->children[0];
   return FixedWidth(inside) > 0 && !HasCapture(inside) ? body->capture : 0;
@@ -185,8 +185,10 @@ void AddUnitFirstBytes(const Program& program, const Inst& in, ByteSet& set) {
       }
       break;
     case Op::kClass: {
-      const ByteSet& starts = program.classStarts[in.ClassIndex()];
-      for (int w = 0; w < 8; ++w) set.bits[w] |= starts.bits[w];
+      // Its single bytes, and every lead byte when it holds two-byte units.
+      const CharClass& cls = program.classes[in.ClassIndex()].set;
+      set.AddSet(SingleBytes(cls));
+      if (cls.negated || !cls.pairs.empty()) set.AddSet(kLeadBytes);
       break;
     }
     case Op::kAny:
@@ -198,20 +200,26 @@ void AddUnitFirstBytes(const Program& program, const Inst& in, ByteSet& set) {
   }
 }
 
+// The most instructions FirstBytes visits.
+constexpr size_t kMaxFirstByteVisits = 256;
+
 // The bytes that a match of the program from instruction start can begin with; false when it
 // can match the empty string there (then any position may do), or when finding out would visit
-// more than maxVisits instructions, so that compiling stays linear in the pattern.
+// more than maxVisits instructions (at most kMaxFirstByteVisits), so that compiling stays linear
+// in the pattern. Each instruction visited adds at most two to the work list, so both lists fit
+// on the stack: the compiler asks this of every repeat.
 bool FirstBytes(const Program& program, int start, ByteSet& set, size_t maxVisits) {
-  std::vector<int> seen;
-  std::vector<int> todo{start};
-  while (!todo.empty()) {
-    int pc = todo.back();
-    todo.pop_back();
+  int seen[kMaxFirstByteVisits];
+  int todo[2 * kMaxFirstByteVisits + 1];
+  size_t seenCount = 0, todoCount = 0;
+  todo[todoCount++] = start;
+  while (todoCount) {
+    int pc = todo[--todoCount];
     bool visited = false;
-    for (int s : seen) visited |= s == pc;
+    for (size_t i = 0; i < seenCount; ++i) visited |= seen[i] == pc;
     if (visited) continue;
-    if (seen.size() == maxVisits) return false;
-    seen.push_back(pc);
+    if (seenCount == maxVisits) return false;
+    seen[seenCount++] = pc;
     const Inst& in = program.insts[pc];
     switch (in.op) {
       case Op::kUnit:
@@ -221,14 +229,14 @@ bool FirstBytes(const Program& program, int start, ByteSet& set, size_t maxVisit
       case Op::kAssert:
       case Op::kSave:
       case Op::kClear:
-      case Op::kLoopStart: todo.push_back(pc + 1); break;
-      case Op::kSplit: todo.push_back(in.x); todo.push_back(in.y); break;
-      case Op::kLoopTest: todo.push_back(in.x); todo.push_back(pc + 1); break;
+      case Op::kLoopStart: todo[todoCount++] = pc + 1; break;
+      case Op::kSplit: todo[todoCount++] = in.x, todo[todoCount++] = in.y; break;
+      case Op::kLoopTest: todo[todoCount++] = in.x, todo[todoCount++] = pc + 1; break;
       case Op::kJump:
-      case Op::kLoopEnd: todo.push_back(in.x); break;
+      case Op::kLoopEnd: todo[todoCount++] = in.x; break;
       case Op::kRepeatUnit:
         AddUnitFirstBytes(program, program.insts[pc + 1], set);
-        if (in.min == 0) todo.push_back(in.x);
+        if (in.min == 0) todo[todoCount++] = in.x;
         break;
       case Op::kMatch: return false;
     }
@@ -262,50 +270,57 @@ void ForEachLeadingItem(const Program& program, Item item) {
   }
 }
 
-// The byte sets of Program::prefix, from the straight run of instructions at the start.
-std::vector<ByteSet> Prefix(const Program& program) {
-  constexpr size_t kLength = 4;
-  std::vector<ByteSet> prefix;
+// The program's prefix, from the straight run of instructions at the start.
+void Prefix(const Program& program, PrefixSets& prefix) {
   ForEachLeadingItem(program, [&](size_t pc) {
     const Inst& in = program.insts[pc];
     if (in.op != Op::kRepeatUnit) {
-      prefix.emplace_back();
-      AddUnitFirstBytes(program, in, prefix.back());
-      return prefix.size() < kLength;
+      AddUnitFirstBytes(program, in, prefix.sets[prefix.length++]);
+      return prefix.length < kPrefixLength;
     }
     if (in.min >= 1) {
-      prefix.emplace_back();
-      AddUnitFirstBytes(program, program.insts[pc + 1], prefix.back());
+      ByteSet& first = prefix.sets[prefix.length++];
+      AddUnitFirstBytes(program, program.insts[pc + 1], first);
       // After the first unit: another one, or what follows the repeat.
-      if (in.follow >= 0 && prefix.size() < kLength) {
-        ByteSet next = prefix.back();
+      if (in.follow >= 0 && prefix.length < kPrefixLength) {
+        ByteSet& next = prefix.sets[prefix.length++];
+        next = first;
         const ByteSet& follow = program.followSets[in.follow];
         for (int w = 0; w < 8; ++w) next.bits[w] |= follow.bits[w];
-        prefix.push_back(next);
       }
     }
     return false;  // past a repeat, the bytes no longer stand a fixed distance from the start
   });
-  return prefix;
+}
+
+// The bytes that the one-unit instruction in matches as single-byte units.
+ByteSet SingleBytes(const Program& program, const Inst& in) {
+  ByteSet set;
+  switch (in.op) {
+    case Op::kUnit:
+      if (in.unit <= 0xFF) {
+        set.Add(in.unit);
+        if (in.fold) set.Add(in.unit & ~0x20u);  // the unit is the lower case, 0x20 set
+      }
+      break;
+    case Op::kClass: set = SingleBytes(program.classes[in.ClassIndex()].set); break;
+    case Op::kAny: set.AddAll(); break;
+    default:
+      set.AddAll();
+      set.bits[0] &= ~(1u << '\n');
+      break;
+  }
+  return set;
 }
 
 // Whether every unit that the one-unit instruction item matches is matched by repeat's unit.
 bool Covers(const Program& program, const Inst& repeat, const Inst& item) {
-  auto matchesByte = [&](const Inst& in, unsigned b) {
-    switch (in.op) {
-      case Op::kUnit: return (in.fold ? (b | 0x20) : b) == in.unit;
-      case Op::kClass: return program.classes[in.ClassIndex()].set.MatchesByte(b);
-      case Op::kAny: return true;
-      default: return b != '\n';
-    }
-  };
   auto allPairs = [&](const Inst& in) {
     if (in.op != Op::kClass) return in.op == Op::kAny || in.op == Op::kAnyNotLF;
     const CharClass& cls = program.classes[in.ClassIndex()].set;
     return cls.negated && cls.pairs.empty();
   };
-  for (unsigned b = 0; b < 256; ++b)
-    if (matchesByte(item, b) && !matchesByte(repeat, b)) return false;
+  if (!SingleBytes(program, item).Within(SingleBytes(program, repeat))) return false;
   if (item.op == Op::kUnit && item.unit > 0xFF) {
     return repeat.op == Op::kClass ? program.classes[repeat.ClassIndex()].set.MatchesPair(item.unit)
                                    : allPairs(repeat) || (repeat.op == Op::kUnit && repeat.unit == item.unit);
@@ -319,28 +334,33 @@ bool Covers(const Program& program, const Inst& repeat, const Inst& item) {
 // Program::gates: the memo repeats reached by a straight run of one-unit items and repeats of
 // them, all covered by the repeat's unit but for a first single unit.
 std::vector<int> Gates(const Program& program) {
-  std::vector<int> gates;
-  std::vector<std::pair<int, bool>> items;  // instruction of the unit, whether it repeats
   // A few dozen items are plenty for any real pattern and keep compiling linear.
   constexpr size_t kMaxItems = 32;
+  int gates[kMaxItems];  // gathered here, so that the program's list takes one allocation
+  size_t gateCount = 0;
+  struct Item {
+    int pc;        // the instruction of the unit
+    bool repeats;  // whether it is a repeat's
+  } items[kMaxItems];
+  size_t count = 0;
   ForEachLeadingItem(program, [&](size_t pc) {
     const Inst& in = program.insts[pc];
     if (in.op != Op::kRepeatUnit) {
-      items.emplace_back(int(pc), false);
-      return items.size() < kMaxItems;
+      items[count++] = Item{int(pc), false};
+      return count < kMaxItems;
     }
     const Inst& unit = program.insts[pc + 1];
     if (in.MemoSlot() >= 0) {
       // The first item takes the unit at the start, which lies inside the stretch.
       bool covered = true;
-      for (size_t i = 0; i < items.size() && covered; ++i)
-        covered = (i == 0 && !items[i].second) || Covers(program, unit, program.insts[items[i].first]);
-      if (covered) gates.push_back(in.MemoSlot());
+      for (size_t i = 0; i < count && covered; ++i)
+        covered = (i == 0 && !items[i].repeats) || Covers(program, unit, program.insts[size_t(items[i].pc)]);
+      if (covered) gates[gateCount++] = in.MemoSlot();
     }
-    items.emplace_back(int(pc + 1), true);
-    return items.size() < kMaxItems;
+    items[count++] = Item{int(pc + 1), true};
+    return count < kMaxItems;
   });
-  return gates;
+  return std::vector<int>(gates, gates + gateCount);
 }
 
 // Whether the one-unit instruction in matches the single byte b (below 0x40, so a unit of its
@@ -349,36 +369,30 @@ bool MatchesOnly(const Program& program, const Inst& in, unsigned b) {
   if (in.op == Op::kUnit) return in.unit == b && (!in.fold || (b | 0x20) == b);
   if (in.op != Op::kClass) return false;
   const CharClass& cls = program.classes[size_t(in.ClassIndex())].set;
-  if (cls.negated || !cls.pairs.empty()) return false;
-  for (unsigned other = 0; other < 256; ++other)
-    if (cls.HasByte(other) != (other == b)) return false;
-  return true;
+  return !cls.negated && cls.pairs.empty() && SingleBytes(cls).Single() == int(b);
 }
 
 }  // namespace
 
-int ByteSet::Count() const {
-  int n = 0;
-  for (auto w : bits) n += __builtin_popcount(w);
-  return n;
-}
-
 int ByteSet::Single() const {
-  for (unsigned b = 0; b < 256; ++b)
-    if (Has(b)) return int(b);
-  return -1;
+  int single = -1;
+  for (int w = 0; w < 8; ++w) {
+    if (!bits[w]) continue;
+    // A second member, in this word or an earlier one.
+    if (single >= 0 || (bits[w] & (bits[w] - 1))) return -1;
+    single = w * 32 + __builtin_ctz(bits[w]);
+  }
+  return single;
 }
 
 void Compile(const Regexp& regexp, Program& out) {
   out = Program();
-  for (const CharClass& cls : regexp.classes) {
-    ByteSet starts;
-    for (unsigned b = 0; b < 256; ++b)
-      if (cls.MatchesByte(b) || ((cls.negated || !cls.pairs.empty()) && IsLeadByte(uint8_t(b)))) starts.Add(b);
-    out.classStarts.push_back(starts);
-    out.classes.push_back(ProgramClass{PrepareClassScan(cls), cls});
-  }
+  out.classes.reserve(regexp.classes.size());
+  for (const CharClass& cls : regexp.classes) out.classes.emplace_back(cls);
   out.captures = regexp.captures;
+  // Most nodes make one instruction and none more than four: room for the whole program more
+  // often than not, and at most two growths more.
+  out.insts.reserve(regexp.nodes.Count() + 1);
   Compiler compiler(out);
   compiler.Emit(*regexp.root);
   out.insts.emplace_back();  // kMatch
@@ -390,22 +404,27 @@ void Compile(const Regexp& regexp, Program& out) {
     if (out.insts[first].assertion == Assertion::kBeginLine) out.anchor = Anchor::kLineStart;
     if (first == 0 && out.anchor != Anchor::kNone) out.entry = 1;
   }
-  out.hasFirstBytes = FirstBytes(out, 0, out.firstBytes, 256);
+  out.hasFirstBytes = FirstBytes(out, 0, out.firstBytes, kMaxFirstByteVisits);
 
+  size_t repeats = 0;
+  for (const Inst& in : out.insts) repeats += in.op == Op::kRepeatUnit;
+  out.followSets.reserve(repeats);
   for (auto& in : out.insts) {
     if (in.op != Op::kRepeatUnit) continue;
     ByteSet follow;
     if (FirstBytes(out, in.x, follow, 16)) {
       in.follow = int(out.followSets.size());
       out.followSets.push_back(follow);
-      if (follow.Count() == 1 && follow.Single() < 0x40) {
-        in.followByte = follow.Single();
+      int single = follow.Single();
+      if (single >= 0 && single < 0x40) {
+        in.followByte = single;
         in.takesFollowByte = MatchesOnly(out, out.insts[size_t(in.x)], unsigned(in.followByte));
       }
     }
   }
-  out.prefix = Prefix(out);
-  out.starts = PrepareStartScan(out.hasFirstBytes, out.firstBytes, out.prefix);
+  PrefixSets prefix;
+  Prefix(out, prefix);
+  PrepareStartScan(out.hasFirstBytes, out.firstBytes, prefix, out.starts);
   out.gates = Gates(out);
 }
 

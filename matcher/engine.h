@@ -71,9 +71,11 @@ struct CharClass {
 };
 
 // What a search reads of a class besides the set itself: its single bytes as a table, and the
-// tables of its scans (scan.h). PrepareClassScan (scan.cpp) makes them as a program is compiled.
+// tables of its scans (scan.h). Made from the set by PrepareClassScan (scan.cpp), which fills in
+// every member, so that a program's entry is written once, not cleared first.
 struct ClassScan {
-  bool single[256] = {};                                   // MatchesByte
+  explicit ClassScan(const CharClass& cls);
+  bool single[256];                                        // MatchesByte
   // What each byte is to a scan of the set. The values matter: eight units of their own in a row
   // are eight bytes of kStepUnit, one word that a scan compares at once, and only kStepUnit is
   // left of an AND of such steps.
@@ -82,26 +84,28 @@ struct ClassScan {
     kStepUnit = 1,  // the byte is a unit of the set by itself
     kStepLead = 2,  // a lead byte, whose unit depends on the next byte
   };
-  uint8_t step[256] = {};
+  uint8_t step[256];
   // The ASCII bytes that end a scan, when there are at most four of them (count, else -1), so
   // that blocks of plain ASCII can be passed sixteen at a time: each one sixteen times, to be
   // compared with a block as it stands.
-  int asciiStopCount = -1;
-  uint8_t asciiStops[4][16] = {};
+  int asciiStopCount;
+  uint8_t asciiStops[4][16];
   // Every two-byte unit is in the set (negated, no ranges).
-  bool allPairs = false;
+  bool allPairs;
   // Every unit that starts with a byte above 0x7F is in the set, two-byte or not, and there are
   // at most four ASCII stop bytes, so that a scan can pass whole blocks of units.
-  bool passesUnits = false;
+  bool passesUnits;
   // The ASCII bytes that are units of the set, by their low four bits: bit h of asciiRows[l]
   // stands for the byte h * 16 + l.
-  uint8_t asciiRows[16] = {};
+  uint8_t asciiRows[16];
 };
-ClassScan PrepareClassScan(const CharClass& cls);
+void PrepareClassScan(const CharClass& cls, ClassScan& scan);
+inline ClassScan::ClassScan(const CharClass& cls) { PrepareClassScan(cls, *this); }
 
 // A class as a program holds it. A search reads the tables at every scan and the set only for
 // two-byte units: the tables first, at the element's own address.
 struct ProgramClass {
+  explicit ProgramClass(const CharClass& cls) : scan(cls), set(cls) {}
   ClassScan scan;
   CharClass set;
 };
@@ -129,6 +133,24 @@ enum class NodeKind : uint8_t {
   kRepeat,     // children[0], min to max times (max -1: no bound), greedy or lazy
 };
 
+struct Node;
+
+// The children of a node: a run of pointers in its tree's own storage (NodeStore).
+class NodeList {
+ public:
+  NodeList() = default;
+  NodeList(Node* const* items, size_t size) : items_(items), size_(size) {}
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  Node* operator[](size_t i) const { return items_[i]; }
+  Node* const* begin() const { return items_; }
+  Node* const* end() const { return items_ + size_; }
+
+ private:
+  Node* const* items_ = nullptr;
+  size_t size_ = 0;
+};
+
 struct Node {
   NodeKind kind = NodeKind::kEmpty;
   unsigned code = 0;        // kLiteral
@@ -139,12 +161,42 @@ struct Node {
   int capture = 0;          // kGroup: 1.. for capturing groups, 0 for (?:...)
   int min = 0, max = -1;    // kRepeat
   bool greedy = true;       // kRepeat
-  std::vector<std::unique_ptr<Node>> children;
+  NodeList children;
 };
 
-// A parsed pattern.
+// Where a parsed pattern's nodes and their lists of children live: blocks that go with the
+// pattern, the first of them inside this object, so that the tree of a pattern of a few dozen
+// nodes costs no allocation, a longer one a few, and none of it is freed node by node.
+class NodeStore {
+ public:
+  NodeStore() = default;
+  NodeStore(const NodeStore&) = delete;
+  NodeStore& operator=(const NodeStore&) = delete;
+  ~NodeStore() { Clear(); }
+
+  Node* NewNode(NodeKind kind);
+  NodeList NewList(Node* const* items, size_t size);  // a copy of items
+  void Clear();  // every node and list gone
+  size_t Count() const { return count_; }  // the nodes made
+
+ private:
+  void* Take(size_t bytes);
+  struct Block {
+    Block* next;
+  };
+  alignas(Node) unsigned char own_[2048];
+  unsigned char* free_ = own_;                 // the unused part of the newest block
+  unsigned char* freeEnd_ = own_ + sizeof own_;
+  Block* blocks_ = nullptr;                    // the blocks taken from the heap, the newest first
+  static constexpr size_t kFirstHeapBlock = 4096;
+  size_t nextBlock_ = kFirstHeapBlock;         // the size of the next one, doubling up to a limit
+  size_t count_ = 0;
+};
+
+// A parsed pattern. Its nodes live in its own store, so it is neither copied nor moved.
 struct Regexp {
-  std::unique_ptr<Node> root;
+  NodeStore nodes;
+  Node* root = nullptr;
   std::vector<CharClass> classes;
   int captures = 0;  // the number of capturing groups
 };
@@ -202,16 +254,39 @@ struct Inst {
   int MemoSlot() const { return arg; }     // kRepeatUnit: its memo slot, or -1
 };
 
-// A set of bytes, for the first byte of a match or of a continuation.
+// A set of bytes, for the first byte of a match or of a continuation. Sets are combined a word
+// at a time, as the compiler asks such questions of every class and instruction.
 struct ByteSet {
   uint32_t bits[8] = {};
-  void Add(unsigned b) { bits[b >> 5] |= 1u << (b & 31); }
+  constexpr void Add(unsigned b) { bits[b >> 5] |= 1u << (b & 31); }
   bool Has(unsigned b) const { return (bits[b >> 5] >> (b & 31)) & 1; }
   void AddAll() { for (auto& w : bits) w = ~0u; }
+  void AddSet(const ByteSet& other) { for (int w = 0; w < 8; ++w) bits[w] |= other.bits[w]; }
+  bool Within(const ByteSet& other) const {
+    uint32_t outside = 0;
+    for (int w = 0; w < 8; ++w) outside |= bits[w] & ~other.bits[w];
+    return outside == 0;
+  }
   bool Full() const { for (auto w : bits) if (w != ~0u) return false; return true; }
-  int Count() const;
-  int Single() const;  // the one member when Count() == 1
+  int Single() const;  // the one member when there is exactly one, else -1
 };
+
+// The lead bytes as a set.
+constexpr ByteSet LeadByteSet() {
+  ByteSet set;
+  for (unsigned b = 0; b < 256; ++b)
+    if (kByteKinds.lead[b]) set.Add(b);
+  return set;
+}
+inline constexpr ByteSet kLeadBytes = LeadByteSet();
+
+// The bytes that cls matches as single-byte units (CharClass::MatchesByte).
+inline ByteSet SingleBytes(const CharClass& cls) {
+  ByteSet set;
+  uint32_t flip = cls.negated ? ~0u : 0u;
+  for (int w = 0; w < 8; ++w) set.bits[w] = cls.bytes[w] ^ flip;
+  return set;
+}
 
 // Where a match may start.
 enum class Anchor : uint8_t {
@@ -220,8 +295,21 @@ enum class Anchor : uint8_t {
   kLineStart,  // at the start of the subject or after a line feed
 };
 
+// The most bytes a program's prefix looks at: four, which StartScan has a bit for each.
+constexpr size_t kPrefixLength = 4;
+
+// A program's prefix: sets[i] holds the bytes that can stand i bytes after a match's start, for
+// the first few bytes of every match, as far as they are single-byte units; checked before a
+// start is tried. A lead byte ends the check, as the units after it may be shifted. Only its
+// table (StartScan) is kept, so that a compile makes no list of it.
+struct PrefixSets {
+  ByteSet sets[kPrefixLength];
+  size_t length = 0;
+};
+
 // Where a match may start, as the start scans read it (scan.h): the first bytes and those of
-// Program::prefix as one table. PrepareStartScan (scan.cpp) makes it as a program is compiled.
+// the prefix as one table. PrepareStartScan (scan.cpp) fills it in, every member, as a
+// program is compiled.
 struct StartScan {
   // Bit i of bytes[b] is set when b may stand i bytes after a match's start, for i below length
   // (the prefix's length), with the first-byte set folded into bit 0; bit 7 when b is a lead byte.
@@ -231,14 +319,13 @@ struct StartScan {
   // is bit k of bytes[h * 16 + l], for the line-start scan.
   uint8_t rows[2][16] = {};
 };
-StartScan PrepareStartScan(bool hasFirstBytes, const ByteSet& firstBytes, const std::vector<ByteSet>& prefix);
+void PrepareStartScan(bool hasFirstBytes, const ByteSet& firstBytes, const PrefixSets& prefix, StartScan& starts);
 
 // A compiled pattern.
 struct Program {
   std::vector<Inst> insts;
   std::vector<ProgramClass> classes;
   std::vector<ByteSet> followSets;  // for kRepeatUnit.follow
-  std::vector<ByteSet> classStarts; // the first bytes of each class's units
   int captures = 0;                 // capturing groups, not counting the whole match
   int loops = 0;                    // loop counters
   int memos = 0;                    // memo slots of kRepeatUnit instructions
@@ -247,11 +334,7 @@ struct Program {
                                     // holds at every start that Search tries for the anchor
   bool hasFirstBytes = false;       // firstBytes holds every byte that can start a match
   ByteSet firstBytes;
-  // prefix[i]: the bytes that can stand i bytes after a match's start, for the first few bytes
-  // of every match, as far as they are single-byte units; checked before a start is tried.
-  // A lead byte ends the check, as the units after it may be shifted.
-  std::vector<ByteSet> prefix;
-  StartScan starts;                 // the first bytes and prefix as the start scans read them
+  StartScan starts;                 // the first bytes and the prefix as the start scans read them
   // The memo slots of the repeats that every match reaches by a straight run of items whose
   // units (but for a first single one) the repeat takes itself. A start inside the stretch such
   // a repeat learnt it fails from would reach it inside that stretch, so such starts are skipped.

@@ -78,7 +78,9 @@ class Machine {
     // failed, so that a repeat needs no test of whether it has one.
     if (s_.memos.size() != size_t(program.memos) + 1) s_.memos.assign(size_t(program.memos) + 1, Memo());
     for (Memo& memo : s_.memos) memo.failFrom = nullptr;  // the rest is read only once it is set
-    if (s_.stack.size() < 64) s_.stack.resize(64);
+    // A first stack small enough for the allocator's quick sizes: a compile and one short search
+    // take no more, and the stack doubles as a search needs it.
+    if (s_.stack.size() < 16) s_.stack.resize(16);
     stackSize_ = s_.stack.size();
   }
 

@@ -6,20 +6,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <map>
+#include <new>
+#include <type_traits>
 
 #include "engine.h"
 
 namespace matcher {
 namespace {
-
-using NodePtr = std::unique_ptr<Node>;
-
-NodePtr MakeNode(NodeKind kind) {
-  NodePtr node(new Node);
-  node->kind = kind;
-  return node;
-}
 
 bool IsAsciiLetter(unsigned c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
 bool IsDigit(unsigned c) { return c >= '0' && c <= '9'; }
@@ -38,39 +31,152 @@ std::string Show(unsigned code) {
   return text;
 }
 
+// The units lo to hi (inclusive) to set: the single bytes among them a word at a time, the
+// two-byte ones as a range.
 void AddRange(CharClass& set, unsigned lo, unsigned hi) {
-  for (unsigned b = lo; b <= hi && b <= 0xFF; ++b) set.AddByte(b);
+  if (lo <= 0xFF) {
+    unsigned top = hi < 0xFF ? hi : 0xFF;
+    for (unsigned w = lo >> 5; w <= top >> 5; ++w) {
+      unsigned from = w == lo >> 5 ? lo & 31 : 0, to = w == top >> 5 ? top & 31 : 31;
+      set.bytes[w] |= (~0u << from) & (~0u >> (31 - to));
+    }
+  }
   if (hi > 0xFF) set.pairs.emplace_back(uint16_t(lo > 0xFF ? lo : 0x100), uint16_t(hi));
 }
+
+// One unit to set, a class's most common member.
+inline void AddUnit(CharClass& set, unsigned code) {
+  if (code <= 0xFF) set.AddByte(code);
+  else set.pairs.emplace_back(uint16_t(code), uint16_t(code));
+}
+
+constexpr ByteSet WithRange(ByteSet set, unsigned lo, unsigned hi) {
+  for (unsigned b = lo; b <= hi; ++b) set.Add(b);
+  return set;
+}
+constexpr ByteSet kDigits = WithRange(ByteSet(), '0', '9');
+constexpr ByteSet kWordBytes = WithRange(WithRange(WithRange(kDigits, 'A', 'Z'), 'a', 'z'), '_', '_');
+constexpr ByteSet kSpaces = WithRange(WithRange(ByteSet(), '\t', '\r'), ' ', ' ');
 
 // \d \w \s and their complements; the complements hold every two-byte unit, as none is a digit,
 // a word character or white space.
 void AddPerlClass(CharClass& set, unsigned letter) {
-  CharClass plain;
-  switch (letter | 0x20) {
-    case 'd': AddRange(plain, '0', '9'); break;
-    case 'w': AddRange(plain, '0', '9'); AddRange(plain, 'A', 'Z'); AddRange(plain, 'a', 'z'); plain.AddByte('_'); break;
-    default: AddRange(plain, '\t', '\r'); plain.AddByte(' '); break;
-  }
+  const ByteSet& plain = (letter | 0x20) == 'd' ? kDigits : (letter | 0x20) == 'w' ? kWordBytes : kSpaces;
   bool complement = letter >= 'A' && letter <= 'Z';
-  for (unsigned b = 0; b < 256; ++b)
-    if (plain.HasByte(b) != complement) set.AddByte(b);
+  uint32_t flip = complement ? ~0u : 0u;
+  for (int w = 0; w < 8; ++w) set.bytes[w] |= plain.bits[w] ^ flip;
   if (complement) set.pairs.emplace_back(uint16_t(0x100), uint16_t(0xFFFF));
 }
+
+// Equal classes share one entry: a long pattern of the same class stays small. They are found by
+// a hash of their contents in an open-addressing table of indices into the pattern's classes, so
+// that a pattern of many classes is not quadratic in them; the few classes of most patterns fit
+// in the table's own slots, and a class costs no allocation to look up.
+class ClassTable {
+ public:
+  ClassTable() { std::fill(own_, own_ + kOwnSlots, -1); }
+  ClassTable(const ClassTable&) = delete;
+  ClassTable& operator=(const ClassTable&) = delete;
+
+  // The index in classes of a class equal to set; or, when there is none, classes.size(), which
+  // the table now holds for set, to be added there.
+  int FindOrAdd(const std::vector<CharClass>& classes, const CharClass& set) {
+    for (uint32_t i = Hash(set) & mask_;; i = (i + 1) & mask_) {
+      if (slots_[i] < 0) {
+        int index = int(classes.size());
+        slots_[i] = index;
+        if (2 * ++used_ > mask_) Grow(classes, set);
+        return index;
+      }
+      if (Same(classes[size_t(slots_[i])], set)) return slots_[i];
+    }
+  }
+
+ private:
+  static constexpr uint32_t kOwnSlots = 16;
+
+  static uint32_t Hash(const CharClass& set) {
+    uint32_t h = set.negated ? 0x9E3779B9u : 0u;
+    for (uint32_t w : set.bytes) h = (h ^ w) * 0x01000193u;
+    for (const auto& range : set.pairs) h = (h ^ (uint32_t(range.first) << 16 | range.second)) * 0x01000193u;
+    return h ^ (h >> 16);
+  }
+  static bool Same(const CharClass& a, const CharClass& b) {
+    return a.negated == b.negated && std::memcmp(a.bytes, b.bytes, sizeof a.bytes) == 0 && a.pairs == b.pairs;
+  }
+
+  // Twice the slots, once half are used; the newest entry (added) is not in classes yet.
+  void Grow(const std::vector<CharClass>& classes, const CharClass& added) {
+    std::vector<int32_t> bigger(2 * (size_t(mask_) + 1), -1);
+    uint32_t mask = uint32_t(bigger.size() - 1);
+    for (uint32_t i = 0; i <= mask_; ++i) {
+      int32_t index = slots_[i];
+      if (index < 0) continue;
+      const CharClass& set = size_t(index) < classes.size() ? classes[size_t(index)] : added;
+      uint32_t at = Hash(set) & mask;
+      while (bigger[at] >= 0) at = (at + 1) & mask;
+      bigger[at] = index;
+    }
+    heap_.swap(bigger);
+    slots_ = heap_.data();
+    mask_ = mask;
+  }
+
+  int32_t own_[kOwnSlots];
+  std::vector<int32_t> heap_;
+  int32_t* slots_ = own_;
+  uint32_t mask_ = kOwnSlots - 1;
+  uint32_t used_ = 0;
+};
+
+// The items of the lists being parsed, innermost last: in place for the few dozen of most
+// patterns, so that gathering them costs no allocation, and on the heap past them.
+class PendingNodes {
+ public:
+  PendingNodes() = default;
+  PendingNodes(const PendingNodes&) = delete;
+  PendingNodes& operator=(const PendingNodes&) = delete;
+
+  size_t size() const { return size_; }
+  Node* const* data() const { return items_; }
+  Node* back() const { return items_[size_ - 1]; }
+  void push_back(Node* node) {
+    if (size_ == capacity_) Grow();
+    items_[size_++] = node;
+  }
+  void pop_back() { --size_; }
+  void resize(size_t smaller) { size_ = smaller; }
+
+ private:
+  void Grow() {
+    std::vector<Node*> bigger(2 * capacity_);
+    std::copy(items_, items_ + size_, bigger.data());
+    heap_.swap(bigger);
+    items_ = heap_.data();
+    capacity_ = heap_.size();
+  }
+
+  static constexpr size_t kOwn = 32;
+  Node* own_[kOwn];
+  std::vector<Node*> heap_;
+  Node** items_ = own_;
+  size_t size_ = 0;
+  size_t capacity_ = kOwn;
+};
 
 class Parser {
  public:
   Parser(const unsigned char* begin, const unsigned char* end, Regexp& out, std::string& error)
       : p_(begin), end_(end), out_(out), error_(error) {}
 
-  NodePtr ParseAll(unsigned flags) {
-    NodePtr node = ParseAlternation(flags);
+  Node* ParseAll(unsigned flags) {
+    Node* node = ParseAlternation(flags);
     if (node && p_ < end_) return Fail("unmatched ) in the pattern");
     return node;
   }
 
  private:
-  NodePtr Fail(const std::string& message) {
+  Node* Fail(const std::string& message) {
     if (error_.empty()) error_ = message;
     return nullptr;
   }
@@ -102,27 +208,38 @@ class Parser {
     }
   }
 
-  NodePtr ParseAlternation(unsigned& flags) {
-    std::vector<NodePtr> branches;
-    for (;;) {
-      NodePtr branch = ParseConcat(flags);
-      if (!branch) return nullptr;
-      branches.push_back(std::move(branch));
-      if (!Next('|')) break;
-      ++p_;
-    }
-    if (branches.size() == 1) return std::move(branches[0]);
-    NodePtr node = MakeNode(NodeKind::kAlternate);
-    node->children = std::move(branches);
+  Node* MakeNode(NodeKind kind) { return out_.nodes.NewNode(kind); }
+
+  // A node of kind whose children are the nodes from pending_[base] on, which it takes off.
+  Node* Collect(NodeKind kind, size_t base) {
+    Node* node = MakeNode(kind);
+    node->children = out_.nodes.NewList(pending_.data() + base, pending_.size() - base);
+    pending_.resize(base);
     return node;
   }
 
-  NodePtr ParseConcat(unsigned& flags) {
-    std::vector<NodePtr> items;
+  Node* ParseAlternation(unsigned& flags) {
+    Node* first = ParseConcat(flags);
+    if (!first || !Next('|')) return first;
+    const size_t base = pending_.size();
+    pending_.push_back(first);
+    while (Next('|')) {
+      ++p_;
+      Node* branch = ParseConcat(flags);
+      if (!branch) return nullptr;
+      pending_.push_back(branch);
+    }
+    return Collect(NodeKind::kAlternate, base);
+  }
+
+  Node* ParseConcat(unsigned& flags) {
+    // The items are gathered on pending_, above those of the enclosing groups, and the list of
+    // them made once their number is known.
+    const size_t base = pending_.size();
     for (;;) {
       SkipExtended(flags);
       if (AtEnd() || *p_ == '|' || *p_ == ')') break;
-      NodePtr atom = ParseAtom(flags);
+      Node* atom = ParseAtom(flags);
       if (!error_.empty()) return nullptr;
       SkipExtended(flags);
       int min, max;
@@ -144,17 +261,19 @@ class Parser {
           if (error_.empty()) error_ = "nested quantifiers";
           return nullptr;
         }
-        NodePtr repeat = MakeNode(NodeKind::kRepeat);
+        Node* repeat = MakeNode(NodeKind::kRepeat);
         repeat->min = min, repeat->max = max, repeat->greedy = greedy;
-        repeat->children.push_back(std::move(atom));
-        atom = std::move(repeat);
+        repeat->children = out_.nodes.NewList(&atom, 1);
+        atom = repeat;
       }
-      if (atom) items.push_back(std::move(atom));
+      if (atom) pending_.push_back(atom);
     }
-    if (items.size() == 1) return std::move(items[0]);
-    NodePtr node = MakeNode(items.empty() ? NodeKind::kEmpty : NodeKind::kConcat);
-    node->children = std::move(items);
-    return node;
+    if (pending_.size() - base == 1) {
+      Node* only = pending_.back();
+      pending_.pop_back();
+      return only;
+    }
+    return Collect(pending_.size() == base ? NodeKind::kEmpty : NodeKind::kConcat, base);
   }
 
   // A number of a {n,m} quantifier, or -1 when no digit stands at p_.
@@ -222,14 +341,14 @@ class Parser {
 
   // One atom; null without an error for an inline flag group such as (?i), which only changes
   // the flags for the rest of the enclosing group.
-  NodePtr ParseAtom(unsigned& flags) {
+  Node* ParseAtom(unsigned& flags) {
     unsigned c = *p_;
     switch (c) {
       case '(': return ParseGroup(flags);
       case '[': ++p_; return ParseClass(flags);
       case '.': {
         ++p_;
-        NodePtr node = MakeNode(NodeKind::kAny);
+        Node* node = MakeNode(NodeKind::kAny);
         node->dotAll = flags & kDotAll;
         return node;
       }
@@ -253,24 +372,25 @@ class Parser {
     }
   }
 
-  NodePtr MakeAssert(Assertion assertion) {
-    NodePtr node = MakeNode(NodeKind::kAssert);
+  Node* MakeAssert(Assertion assertion) {
+    Node* node = MakeNode(NodeKind::kAssert);
     node->assertion = assertion;
     return node;
   }
 
-  NodePtr MakeLiteral(unsigned code, unsigned flags) {
-    NodePtr node = MakeNode(NodeKind::kLiteral);
+  Node* MakeLiteral(unsigned code, unsigned flags) {
+    Node* node = MakeNode(NodeKind::kLiteral);
     node->code = code;
     node->fold = (flags & kFoldCase) && code < 0x80 && IsAsciiLetter(code);
     return node;
   }
 
-  NodePtr MakeClass(CharClass set, unsigned flags) {
+  Node* MakeClass(CharClass set, unsigned flags) {
     if (flags & kFoldCase) {
-      for (unsigned b = 'A'; b <= 'Z'; ++b) {
-        if (set.HasByte(b) || set.HasByte(b | 0x20)) set.AddByte(b), set.AddByte(b | 0x20);
-      }
+      // A to Z are bits 1 to 26 of the third word, a to z the same bits of the fourth.
+      constexpr uint32_t kLetters = ((1u << 26) - 1) << 1;
+      uint32_t either = (set.bytes[2] | set.bytes[3]) & kLetters;
+      set.bytes[2] |= either, set.bytes[3] |= either;
     }
     // The two-byte ranges in order, overlapping and adjacent ones joined, as MatchesPair needs.
     auto& pairs = set.pairs;
@@ -283,25 +403,28 @@ class Parser {
         pairs[kept++] = range;
     }
     pairs.resize(kept);
-    // Equal classes share one entry: a long pattern of the same class stays small.
-    std::string key(reinterpret_cast<const char*>(set.bytes), sizeof set.bytes);
-    key += set.negated ? '^' : ' ';
-    for (const auto& range : set.pairs) {
-      key += char(range.first >> 8), key += char(range.first), key += char(range.second >> 8), key += char(range.second);
+    // A class of one ASCII byte, such as [(], is that byte: as a literal it costs the program no
+    // class entry and its tables, and a search the same test.
+    if (!set.negated && pairs.empty()) {
+      int only = -1;
+      for (int w = 0; w < 4 && only != -2; ++w) {
+        uint32_t bits = set.bytes[w];
+        if (!bits) continue;
+        only = only < 0 && !(bits & (bits - 1)) ? 32 * w + __builtin_ctz(bits) : -2;
+      }
+      bool high = set.bytes[4] | set.bytes[5] | set.bytes[6] | set.bytes[7];
+      if (only >= 0 && !high) return MakeLiteral(unsigned(only), 0);
     }
-    NodePtr node = MakeNode(NodeKind::kClass);
-    auto known = classIndex_.find(key);
-    if (known != classIndex_.end()) {
-      node->classIndex = known->second;
-      return node;
+    Node* node = MakeNode(NodeKind::kClass);
+    node->classIndex = classTable_.FindOrAdd(out_.classes, set);
+    if (size_t(node->classIndex) == out_.classes.size()) {
+      if (out_.classes.empty()) out_.classes.reserve(8);  // most patterns' classes, in one block
+      out_.classes.push_back(std::move(set));
     }
-    node->classIndex = int(out_.classes.size());
-    classIndex_.emplace(std::move(key), node->classIndex);
-    out_.classes.push_back(std::move(set));
     return node;
   }
 
-  NodePtr ParseGroup(unsigned& flags) {
+  Node* ParseGroup(unsigned& flags) {
     const unsigned char* open = p_;
     ++p_;
     int capture = 0;
@@ -349,7 +472,7 @@ class Parser {
       capture = ++out_.captures;
     }
     if (++depth_ > kMaxNesting) return Fail("groups nested too deeply");
-    NodePtr body = ParseAlternation(inner);
+    Node* body = ParseAlternation(inner);
     --depth_;
     if (!body) return nullptr;
     if (!Next(')')) {
@@ -357,9 +480,9 @@ class Parser {
       return Fail("unmatched ( in the pattern");
     }
     ++p_;
-    NodePtr group = MakeNode(NodeKind::kGroup);
+    Node* group = MakeNode(NodeKind::kGroup);
     group->capture = capture;
-    group->children.push_back(std::move(body));
+    group->children = out_.nodes.NewList(&body, 1);
     return group;
   }
 
@@ -389,7 +512,7 @@ class Parser {
   }
 
   // An escape outside a class: a literal, an assertion or a Perl class.
-  NodePtr ParseEscape(unsigned flags) {
+  Node* ParseEscape(unsigned flags) {
     ++p_;
     if (AtEnd()) return Fail("\\ at the end of the pattern");
     unsigned c = *p_;
@@ -491,7 +614,7 @@ class Parser {
     return true;
   }
 
-  NodePtr ParseClass(unsigned flags) {
+  Node* ParseClass(unsigned flags) {
     const unsigned char* open = p_ - 1;
     CharClass set;
     if (Next('^')) set.negated = true, ++p_;
@@ -528,7 +651,7 @@ class Parser {
           // [a-\d]: the dash is a literal, as in Perl; the class escape adds its own members.
           p_ = dash + 1;
           ParseClassItem(set, hi, hiIsSet);
-          AddRange(set, lo, lo);
+          AddUnit(set, lo);
           set.AddByte('-');
           continue;
         }
@@ -536,7 +659,7 @@ class Parser {
         AddRange(set, lo, hi);
         continue;
       }
-      AddRange(set, lo, lo);
+      AddUnit(set, lo);
     }
     return MakeClass(std::move(set), flags);
   }
@@ -565,7 +688,8 @@ class Parser {
   Regexp& out_;
   std::string& error_;
   int depth_ = 0;
-  std::map<std::string, int> classIndex_;  // class contents -> index in out_.classes
+  ClassTable classTable_;  // the classes of out_.classes, by their contents
+  PendingNodes pending_;
 };
 
 bool IsBracketOpen(unsigned c, unsigned& close) {
@@ -580,6 +704,57 @@ bool IsBracketOpen(unsigned c, unsigned& close) {
 
 }  // namespace
 
+static_assert(std::is_trivially_destructible<Node>::value, "a store frees its nodes without running anything");
+
+namespace {
+// The part of a heap block before its nodes, which keeps their alignment.
+constexpr size_t kBlockHeader = (sizeof(void*) + alignof(Node) - 1) / alignof(Node) * alignof(Node);
+// Blocks double up to this size, so that a long pattern takes few and wastes little of the last.
+constexpr size_t kLargestBlock = size_t(1) << 16;
+}  // namespace
+
+void* NodeStore::Take(size_t bytes) {
+  bytes = (bytes + alignof(Node) - 1) / alignof(Node) * alignof(Node);
+  if (size_t(freeEnd_ - free_) < bytes) {
+    size_t size = std::max(nextBlock_, kBlockHeader + bytes);
+    auto* block = static_cast<unsigned char*>(::operator new(size));
+    reinterpret_cast<Block*>(block)->next = blocks_;
+    blocks_ = reinterpret_cast<Block*>(block);
+    free_ = block + kBlockHeader;
+    freeEnd_ = block + size;
+    if (nextBlock_ < kLargestBlock) nextBlock_ *= 2;
+  }
+  void* at = free_;
+  free_ += bytes;
+  return at;
+}
+
+Node* NodeStore::NewNode(NodeKind kind) {
+  Node* node = new (Take(sizeof(Node))) Node;
+  node->kind = kind;
+  ++count_;
+  return node;
+}
+
+NodeList NodeStore::NewList(Node* const* items, size_t size) {
+  if (size == 0) return NodeList();
+  auto* copy = static_cast<Node**>(Take(size * sizeof(Node*)));
+  std::copy(items, items + size, copy);
+  return NodeList(copy, size);
+}
+
+void NodeStore::Clear() {
+  while (blocks_) {
+    Block* next = blocks_->next;
+    ::operator delete(blocks_);
+    blocks_ = next;
+  }
+  free_ = own_;
+  freeEnd_ = own_ + sizeof own_;
+  nextBlock_ = kFirstHeapBlock;
+  count_ = 0;
+}
+
 bool CharClass::MatchesPair(unsigned code) const {
   // The ranges are sorted and apart (MakeClass): the last one that starts at or below code is
   // the only one that can hold it, found by halves, so a unit costs the same in a class of
@@ -592,7 +767,10 @@ bool CharClass::MatchesPair(unsigned code) const {
 
 bool Parse(const char* text, Regexp& out, std::string& error) {
   error.clear();
-  out = Regexp();
+  out.nodes.Clear();
+  out.root = nullptr;
+  out.classes.clear();
+  out.captures = 0;
   size_t length = std::strlen(text);
   if (length == 0) return error = "empty pattern", false;
   if (length > kMaxPatternLength) return error = "pattern longer than 1 MiB", false;

@@ -15,9 +15,9 @@ constexpr size_t kPad = 32;
 }  // namespace
 
 void PatternText::Assign(const char* text) {
-  std::string padded(kPad, '\0');
-  padded += text;
-  padded.append(kPad, '\0');
+  size_t length = std::strlen(text);
+  std::string padded(kPad + length + kPad, '\0');  // in one allocation
+  std::memcpy(&padded[kPad], text, length);
   padded_.swap(padded);
 }
 

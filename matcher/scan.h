@@ -75,9 +75,9 @@ QUELVANE_SSSE3 inline unsigned OutsideSsse3(__m128i block, __m128i rows) {
 
 // Line starts: the first after a line feed where a match may start.
 
-// Whether a match may start at s, by the first bytes and the bytes of Program::prefix.
+// Whether a match may start at s, by the first bytes and the bytes of the prefix.
 inline bool PrefixFits(const Program& program, const Byte* s, const Byte* end) {
-  if (s >= end) return program.prefix.empty() && !program.hasFirstBytes;
+  if (s >= end) return program.starts.length == 0 && !program.hasFirstBytes;
   const uint8_t* table = program.starts.bytes;
   unsigned bits = table[s[0]];
   if (!(bits & 1)) return false;
@@ -91,7 +91,7 @@ inline bool PrefixFits(const Program& program, const Byte* s, const Byte* end) {
 }
 
 // The first line start after a line feed at p or later, before end, where a match may start
-// by Program::prefix; null when there is none.
+// by the prefix; null when there is none.
 const Byte* NextLineStartPlain(const Program& program, const Byte* p, const Byte* end) {
   for (;;) {
     const Byte* lf = p < end ? static_cast<const Byte*>(std::memchr(p, '\n', size_t(end - p))) : nullptr;
@@ -120,7 +120,7 @@ QUELVANE_SSE2 const Byte* NextLineStartSse2(const Program& program, const Byte* 
   return NextLineStartPlain(program, p, end);
 }
 
-// NextLineStartSse2 for a program with two bytes of Program::prefix or more: where a block holds
+// NextLineStartSse2 for a program with two bytes of prefix or more: where a block holds
 // more than one line start, which is where the look-ups pay for themselves, the first two bytes of
 // every start are looked up for the whole block at once (StartScan::rows), and only the starts
 // left are looked at one by one.
@@ -156,7 +156,7 @@ QUELVANE_SSSE3 const Byte* NextLineStartSsse3(const Program& program, const Byte
 #endif
 
 // NextLineStartPlain by the scan the level allows: the SSSE3 one only for a program with two bytes
-// of Program::prefix or more.
+// of prefix or more.
 inline const Byte* NextLineStart(const Program& program, const Byte* p, const Byte* end) {
 #if defined(QUELVANE_SSE2_CODE)
   switch (CurrentScanLevel()) {

@@ -2,7 +2,7 @@
 // (under Wine here, or on Windows). quelvane_bench writes its texts to files, runs this program
 // on them and sets the times beside its native figures; run by hand it prints the same lines.
 //
-//   dll_search_loop [--library PATH] TEXT...
+//   dll_search_loop [--library PATH] [--compiles] TEXT...
 //
 // The library is loaded with LoadLibraryA ("Bregexp.dll" by default: beside this program or
 // in the system folder, as the tool finds it). Each text file holds the searched bytes as they
@@ -11,7 +11,9 @@
 // each text one line of TAB-separated fields: the file, the median time of the loop in seconds,
 // the number of runs, the number of matches, a hash of their offsets (match_hash.h), the median
 // time of a pass of msvcrt's memchr over every line feed, and the library's message if a search
-// failed.
+// failed. With --compiles, first one line for the compile of the tool's pattern as
+// compile_once.h makes it: "compile", the median time of one in seconds, the number of batches
+// timed, and "ok" or "failed".
 #include <windows.h>
 
 #include <cstdint>
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include "bregexp.h"
+#include "compile_once.h"
 #include "function_pattern.h"
 #include "match_hash.h"
 #include "measure.h"
@@ -73,12 +76,15 @@ bool ReadFile(const char* path, std::string& text) {
 
 int main(int argc, char** argv) {
   const char* library = "Bregexp.dll";
+  bool compiles = false;
   std::vector<const char*> files;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--library") == 0 && i + 1 < argc) {
       library = argv[++i];
+    } else if (std::strcmp(argv[i], "--compiles") == 0) {
+      compiles = true;
     } else if (argv[i][0] == '-') {
-      std::fprintf(stderr, "usage: dll_search_loop [--library PATH] TEXT...\n");
+      std::fprintf(stderr, "usage: dll_search_loop [--library PATH] [--compiles] TEXT...\n");
       return 2;
     } else {
       files.push_back(argv[i]);
@@ -97,6 +103,15 @@ int main(int argc, char** argv) {
     return 1;
   }
   int status = 0;
+  if (compiles) {
+    constexpr int kCalls = 1000;  // a batch, timed as one
+    bool ok = true;
+    bench::Timing timing = bench::Measure([&] {
+      for (int i = 0; i < kCalls; ++i) ok &= bench::CompileOnce(match, regfree, FunctionPattern);
+    }, 15, 1.0);
+    std::printf("compile\t%.9f\t%d\t%s\n", timing.seconds / kCalls, timing.runs, ok ? "ok" : "failed");
+    std::fflush(stdout);
+  }
   for (const char* file : files) {
     std::string text;
     if (!ReadFile(file, text)) {

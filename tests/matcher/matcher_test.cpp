@@ -6,6 +6,7 @@
 // that took no part; "-" is no match; "error: text" an error whose message holds text.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -470,7 +471,32 @@ INSTANTIATE_TEST_SUITE_P(Table, Dump, testing::Values(
     DumpCase{"/\\A\\b\\B\\z\\Z/", "cat{botwbnwbeoteotnl}"},
     DumpCase{kToolPattern,
              "cat{bolcls{^\\x09\\x20#(-)enrtx}plus{cls{A-Z_a-z}}plus{cls{\\x09\\x20}}"
-             "plus{cls{\\x09\\x20&*0-9<>A-Z_a-z~}}cls{(}star{cls{^\\x7B\\x7D}}cls{)}}"}));
+             "plus{cls{\\x09\\x20&*0-9<>A-Z_a-z~}}lit{(}star{cls{^\\x7B\\x7D}}lit{)}}"},
+    // A class of one ASCII byte is that byte; of one other byte, or folded to two, it stays a class.
+    DumpCase{"/[(][\\x81][a]/i", "cat{lit{(}cls{\\x81}cls{Aa}}"}));
+
+// Equal classes share one entry of the parsed pattern, however many classes it holds, and
+// classes that differ in a byte, in being negated or in a two-byte range never share one.
+TEST(ClassEntries, EqualClassesShareOneAndOthersNever) {
+  std::vector<std::string> distinct = {"[ab]", "[^a]", "[a\x81\x40]", "[a\x81\x40-\x81\x41]", "[^a\x81\x40]"};
+  for (int b = 1; b < 256; ++b) {
+    if (b == '_') continue;  // [_] alone is a literal, no class
+    char text[16];
+    std::snprintf(text, sizeof text, "[\\x%02X_]", b);
+    distinct.push_back(text);
+  }
+  std::string pattern = "/";
+  for (int round = 0; round < 3; ++round)
+    for (const std::string& cls : distinct) pattern += cls;
+  pattern += "/";
+  matcher::Regexp parsed;
+  std::string error;
+  ASSERT_TRUE(matcher::Parse(pattern.c_str(), parsed, error)) << error;
+  ASSERT_EQ(parsed.classes.size(), distinct.size());
+  ASSERT_EQ(parsed.root->children.size(), 3 * distinct.size());
+  for (size_t k = 0; k < parsed.root->children.size(); ++k)
+    EXPECT_EQ(parsed.root->children[k]->classIndex, int(k % distinct.size())) << distinct[k % distinct.size()];
+}
 
 // The record: reused for the same pattern text, recompiled for another, freed by BRegfree.
 TEST(Record, IsReusedAndRecompiled) {
