@@ -47,6 +47,73 @@ int FixedWidth(const Node& node) {
   return -1;
 }
 
+// The unit a single-unit node stands for, when it stands for one (a class of one byte, or of a
+// letter in both cases, too).
+bool AsRequired(const Regexp& regexp, const Node& node, RequiredUnit& unit) {
+  if (node.kind == NodeKind::kLiteral) {
+    unit.fold = node.fold;
+    unit.code = node.fold ? node.code | 0x20 : node.code;
+    return true;
+  }
+  if (node.kind != NodeKind::kClass) return false;
+  const CharClass& cls = regexp.classes[size_t(node.classIndex)];
+  if (cls.negated || !cls.pairs.empty()) return false;
+  int count = 0, first = -1;
+  for (unsigned b = 0; b < 256; ++b)
+    if (cls.HasByte(b)) count++, first = first < 0 ? int(b) : first;
+  if (count == 1) return unit = RequiredUnit{unsigned(first), false}, true;
+  bool letter = count == 2 && first >= 'A' && first <= 'Z' && cls.HasByte(unsigned(first) | 0x20);
+  if (letter) unit = RequiredUnit{unsigned(first) | 0x20, true};
+  return letter;
+}
+
+bool Same(const RequiredUnit& a, const RequiredUnit& b) { return a.code == b.code && a.fold == b.fold; }
+
+// Units that every match of node holds, up to kMaxRequired of them.
+std::vector<RequiredUnit> Required(const Regexp& regexp, const Node& node) {
+  std::vector<RequiredUnit> units;
+  auto add = [&](const RequiredUnit& unit) {
+    for (const RequiredUnit& known : units)
+      if (Same(known, unit)) return;
+    if (units.size() < kMaxRequired) units.push_back(unit);
+  };
+  switch (node.kind) {
+    case NodeKind::kLiteral:
+    case NodeKind::kClass: {
+      RequiredUnit unit;
+      if (AsRequired(regexp, node, unit)) units.push_back(unit);
+      break;
+    }
+    case NodeKind::kGroup: return Required(regexp, *node.children[0]);
+    case NodeKind::kRepeat:
+      if (node.min >= 1 && node.max != 0) return Required(regexp, *node.children[0]);
+      break;
+    case NodeKind::kConcat:
+      for (const auto& child : node.children) {
+        if (units.size() == kMaxRequired) break;
+        for (const RequiredUnit& unit : Required(regexp, *child)) add(unit);
+      }
+      break;
+    case NodeKind::kAlternate: {
+      // Those of the first branch that every other branch holds too.
+      units = Required(regexp, *node.children[0]);
+      for (size_t i = 1; i < node.children.size() && !units.empty(); ++i) {
+        std::vector<RequiredUnit> other = Required(regexp, *node.children[i]);
+        size_t kept = 0;
+        for (const RequiredUnit& unit : units) {
+          bool held = false;
+          for (const RequiredUnit& o : other) held |= Same(o, unit);
+          if (held) units[kept++] = unit;
+        }
+        units.resize(kept);
+      }
+      break;
+    }
+    default: break;
+  }
+  return units;
+}
+
 bool HasCapture(const Node& node) {
   if (node.kind == NodeKind::kGroup && node.capture) return true;
   for (const auto& child : node.children)
@@ -426,6 +493,7 @@ void Compile(const Regexp& regexp, Program& out) {
   Prefix(out, prefix);
   PrepareStartScan(out.hasFirstBytes, out.firstBytes, prefix, out.starts);
   out.gates = Gates(out);
+  if (out.loops) out.required = Required(regexp, *regexp.root);
 }
 
 }  // namespace matcher

@@ -321,6 +321,16 @@ struct StartScan {
 };
 void PrepareStartScan(bool hasFirstBytes, const ByteSet& firstBytes, const PrefixSets& prefix, StartScan& starts);
 
+// A unit that every match holds. A search looks for it by its bytes (match.cpp): where they are
+// missing, so is the unit, and where they stand the unit may (a trail byte looks the same).
+struct RequiredUnit {
+  unsigned code = 0;  // a byte, or lead * 256 + trail; a letter in lower case when fold is set
+  bool fold = false;  // an ASCII letter, matched in either case
+};
+// The most units of Program::required: enough to find one a subject lacks, few enough that
+// looking for them costs a search nothing it notices.
+constexpr size_t kMaxRequired = 4;
+
 // A compiled pattern.
 struct Program {
   std::vector<Inst> insts;
@@ -339,6 +349,10 @@ struct Program {
   // units (but for a first single one) the repeat takes itself. A start inside the stretch such
   // a repeat learnt it fails from would reach it inside that stretch, so such starts are skipped.
   std::vector<int> gates;
+  // Units every match holds, looked for before a start is tried. Kept only for programs whose
+  // searches may walk a stretch more than once (loops): a search of any other program costs
+  // little more than the look would.
+  std::vector<RequiredUnit> required;
 };
 
 // Compiles a parsed pattern. Never fails for a tree that Parse made.

@@ -5,7 +5,9 @@
 // Start positions are tried leftmost first: only line starts for a pattern that begins with ^
 // under m, and only where the first few bytes fit (Program::starts). Nothing is prepared per
 // search in proportion to the subject (no pass over it before searching): the tool searches again
-// from each match's end, and such a pass would make its loop quadratic.
+// from each match's end, and such a pass would make its loop quadratic. The one look ahead, for
+// the units every match holds (Program::required), goes forward only and stops at the nearest
+// place of each unit, which a match from there on would hold: no further than the search goes.
 //
 // The scans, which pass long stretches of the subject by blocks where the processor allows (line
 // starts, the run of a class repeat, the byte a repeat gives units back to), are in scan.h; the
@@ -505,23 +507,74 @@ fail:
 #undef QUELVANE_NEXT
 }
 
-}  // namespace
+// Where the units of Program::required stand next, at or after the start being tried: a match
+// that starts at s holds each of them at s or later, so once one is missing from s on no later
+// start can match either. Each look goes forward only, so a search passes the subject once for
+// each, as the start scans do.
+class RequiredUnits {
+ public:
+  explicit RequiredUnits(const Byte* end) : end_(end) {}
 
-SearchResult Search(const Program& program, const char* beginText, const char* endText,
-                    std::vector<ptrdiff_t>& spans, Scratch& scratch, const Budget& budget) {
-  const Byte* begin = reinterpret_cast<const Byte*>(beginText);
-  const Byte* end = reinterpret_cast<const Byte*>(endText);
-  uint64_t steps = budget.steps ? budget.steps : 50000000u + 64u * uint64_t(end - begin);
-  Machine machine(program, begin, end, scratch, steps, budget.stackEntries);
-  auto finish = [&](SearchResult result) {
-    if (result == SearchResult::kMatch) {
-      // Most patterns have few groups: element by element, not through a call to memmove.
-      size_t n = scratch.captures.size();
-      if (spans.size() != n) spans.resize(n);
-      for (size_t i = 0; i < n; ++i) spans[i] = scratch.captures[i];
+  // Looks for each unit of program from begin on: whether every one stands there.
+  bool Find(const Program& program, const Byte* begin) {
+    for (const RequiredUnit& unit : program.required) {
+      bool pair = unit.code > 0xFF;
+      Look& look = looks_[count_++];
+      look.byte = Byte(pair ? unit.code >> 8 : unit.code);
+      look.other = unit.fold ? int(unit.code & ~0x20u) : -1;
+      look.trail = pair ? int(unit.code & 0xFF) : -1;
+      look.next = Find(look, begin);
+      if (!look.next) return false;
     }
-    return result;
+    return true;
+  }
+
+  // Whether every unit still stands at s or later.
+  bool Ahead(const Byte* s) {
+    for (int i = 0; i < count_; ++i) {
+      Look& look = looks_[i];
+      if (look.next < s && !(look.next = Find(look, s))) return false;
+    }
+    return true;
+  }
+
+ private:
+  struct Look {
+    const Byte* next;  // where its bytes stand next, at or after the starts so far
+    Byte byte;
+    int other;         // the letter's other case, or -1
+    int trail;         // the second byte of a two-byte unit, or -1
   };
+
+  // The first place of the look's bytes from from on, or null. A letter's other case is looked
+  // for only up to where the first one stands, so that a look goes no further than the nearer
+  // of the two: no further than a match that holds either would end.
+  const Byte* Find(const Look& look, const Byte* from) const {
+    if (look.other >= 0) {
+      const Byte* q = from < end_ ? static_cast<const Byte*>(std::memchr(from, look.byte, size_t(end_ - from))) : nullptr;
+      const Byte* to = q ? q : end_;
+      const Byte* r = from < to ? static_cast<const Byte*>(std::memchr(from, look.other, size_t(to - from))) : nullptr;
+      return r ? r : q;
+    }
+    for (;;) {
+      if (from >= end_) return nullptr;
+      const Byte* q = static_cast<const Byte*>(std::memchr(from, look.byte, size_t(end_ - from)));
+      if (!q || look.trail < 0) return q;
+      if (q + 1 < end_ && q[1] == look.trail) return q;
+      from = q + 1;
+    }
+  }
+
+  const Byte* end_;
+  Look looks_[kMaxRequired];
+  int count_ = 0;
+};
+
+// The starts of a search, leftmost first, each tried until one matches. Written once for
+// programs with required units and without them, so that those without take none of the looks.
+template <bool kLooks>
+SearchResult TryStarts(const Program& program, const Byte* begin, const Byte* end, Machine& machine,
+                       const Scratch& scratch) {
   // A start inside the stretch that the gate repeat has failed from fails too: the search goes
   // on from the stretch's end.
   auto skipTo = [&](const Byte* s) -> const Byte* {
@@ -532,14 +585,17 @@ SearchResult Search(const Program& program, const char* beginText, const char* e
     }
     return to;
   };
-  if (program.anchor == Anchor::kText) return finish(machine.Run(begin));
+  // Before any start is tried, and again before each: the units every match holds.
+  RequiredUnits required(end);
+  if (kLooks && !required.Find(program, begin)) return SearchResult::kNoMatch;
+  if (program.anchor == Anchor::kText) return machine.Run(begin);
   if (program.anchor == Anchor::kLineStart) {
     auto fits = [&](const Byte* s) { return PrefixFits(program, s, end); };
     if (begin < end && fits(begin)) {
       SearchResult result = machine.Run(begin);
-      if (result != SearchResult::kNoMatch) return finish(result);
+      if (result != SearchResult::kNoMatch) return result;
     } else if (begin == end && !program.hasFirstBytes) {
-      return finish(machine.Run(begin));
+      return machine.Run(begin);
     }
     for (const Byte* p = begin;;) {
       const Byte* s = NextLineStart(program, p, end);
@@ -548,23 +604,44 @@ SearchResult Search(const Program& program, const char* beginText, const char* e
         p = skip - 1;  // on from the byte before the stretch's end, a line feed or not
         continue;
       }
+      if (kLooks && !required.Ahead(s)) return SearchResult::kNoMatch;
       SearchResult result = machine.Run(s);
-      if (result != SearchResult::kNoMatch) return finish(result);
+      if (result != SearchResult::kNoMatch) return result;
       p = s;
     }
   }
   for (const Byte* s = begin;;) {
-    if (s == end) return program.hasFirstBytes ? SearchResult::kNoMatch : finish(machine.Run(s));
+    if (s == end) return program.hasFirstBytes ? SearchResult::kNoMatch : machine.Run(s);
     if (PrefixFits(program, s, end)) {
       if (const Byte* skip = skipTo(s)) {
         s = skip;
         continue;
       }
+      if (kLooks && !required.Ahead(s)) return SearchResult::kNoMatch;
       SearchResult result = machine.Run(s);
-      if (result != SearchResult::kNoMatch) return finish(result);
+      if (result != SearchResult::kNoMatch) return result;
     }
     s += UnitLength(s, end);
   }
+}
+
+}  // namespace
+
+SearchResult Search(const Program& program, const char* beginText, const char* endText,
+                    std::vector<ptrdiff_t>& spans, Scratch& scratch, const Budget& budget) {
+  const Byte* begin = reinterpret_cast<const Byte*>(beginText);
+  const Byte* end = reinterpret_cast<const Byte*>(endText);
+  uint64_t steps = budget.steps ? budget.steps : 50000000u + 64u * uint64_t(end - begin);
+  Machine machine(program, begin, end, scratch, steps, budget.stackEntries);
+  SearchResult result = program.required.empty() ? TryStarts<false>(program, begin, end, machine, scratch)
+                                                 : TryStarts<true>(program, begin, end, machine, scratch);
+  if (result == SearchResult::kMatch) {
+    // Most patterns have few groups: element by element, not through a call to memmove.
+    size_t n = scratch.captures.size();
+    if (spans.size() != n) spans.resize(n);
+    for (size_t i = 0; i < n; ++i) spans[i] = scratch.captures[i];
+  }
+  return result;
 }
 
 }  // namespace matcher

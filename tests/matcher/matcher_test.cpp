@@ -249,6 +249,27 @@ INSTANTIATE_TEST_SUITE_P(Table, Memo, testing::Values(
     Case{"/(?:b|a)[^{]*y/", "ab ab{y", "-"},
     Case{"/(?m)^a[^{}]*[)]/", "a(\na(\n}\na)\n", "8-10"}));
 
+// The units every match holds are looked for before any start is tried, and again as later
+// starts pass them: one that a branch, an optional item or a repeat of none may lack is none of
+// them, a letter under /i is either case, and bytes that only look like a unit do not match.
+class RequiredUnits : public testing::TestWithParam<Case> {};
+TEST_P(RequiredUnits, Match) { ExpectCase(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Table, RequiredUnits, testing::Values(
+    Case{"/(?:a|b)*c/", "aabc", "0-4"},
+    Case{"/(?:a|b)*c/", "aab", "-"},
+    Case{"/(?:a|b)+c/", "cab", "-"},            // the only c stands before every later start
+    Case{"/(?:a|b)+c/", "ab bc", "3-5"},
+    Case{"/(?:ab|cb)+d/", "cbd", "0-3"},
+    Case{"/(?:xa|y)+/", "yy", "0-2"},
+    Case{"/(?:a|b)*c?d/", "abd", "0-3"},
+    Case{"/(?:x(?:q)*)+z/", "xxz", "0-3"},
+    Case{"/(?:x(?:qq){0,2})+z/", "xxz", "0-3"},
+    Case{"/(?:x|y)*b/i", "xyB", "0-3"},
+    Case{"/(?:x|y)*B/i", "xyb", "0-3"},
+    Case{"/(?:a|b)*[cC]/", "abC", "0-3"},
+    Case{"/(?:a|b)*\x83\x7B/", "ab\x83\x7B", "0-4"},
+    Case{"/(?:a|b)*\x83\x7B/", "ab\x81\x83\x7B", "-"}));
+
 // Which bytes can start a match: every branch counts, lazy ones too.
 class FirstBytes : public testing::TestWithParam<Case> {};
 TEST_P(FirstBytes, Match) { ExpectCase(GetParam()); }
@@ -626,12 +647,12 @@ TEST(BadInput, HugePatternsAndSubjects) {
 
 // A search that needs more than its budget ends with an error, never with a wrong answer.
 TEST(Budget, ExhaustedSearchesReportTooComplex) {
-  EXPECT_EQ(Describe("/(a*)*b/", std::string(40, 'a')), "error: pattern too complex");
+  EXPECT_EQ(Describe("/(a*)*b/", std::string(40, 'a') + "cb"), "error: pattern too complex");
 
   struct Row { const char* pattern; std::string subject; uint64_t steps; size_t entries; };
   const size_t kEntries = size_t(4) << 20;
   const std::string kLeadRun = std::string(size_t(1) << 20, '\x81') + "A";
-  for (const Row& row : {Row{"/(?:a|aa)*c/", std::string(40, 'a'), 100000, kEntries},
+  for (const Row& row : {Row{"/(?:a|aa)*c/", std::string(40, 'a') + "bc", 100000, kEntries},
                          Row{"/(?:(a)|b)*c/", std::string(10000, 'a') + "c", 0, 1000},
                          // Searches that never backtrack, on a long subject, each ended by the
                          // one charge it needs: a walk back through a run of lead bytes to tell
