@@ -13,6 +13,14 @@
 // starts, the run of a class repeat, the byte a repeat gives units back to), are in scan.h; the
 // machine calls them and pays for what they pass.
 //
+// What a search learns, without back-references (which the parser refuses), rests on one fact:
+// whether the rest of the program matches from an instruction depends on the position and on
+// the loops around it alone, on their counts up to where their bounds stop telling counts apart
+// and on whether their round began at the position (their test leaves after an empty round).
+// Captures only say what the match holds. And a way into a state that a search was in before
+// can only follow the first way's failure, as its success would have ended the search: so a
+// state is walked once, and Perl's answer, the first way that matches, is found by the same way.
+//
 // The memo: a greedy, unbounded repeat of one unit outside every loop learns, when all of its
 // choices have failed, the stretch its unit covers and that the continuation fails from every
 // position in it. Without backreferences the continuation's outcome depends on the position
@@ -20,6 +28,14 @@
 // once, and one that reaches it skips it; where every match must reach such a repeat through
 // units it takes itself (Program::gates), whole starts inside the stretch are skipped. This keeps
 // the function pattern linear on text where a ")" is never reachable.
+//
+// The visits: at every join of the program (Program::visitRows, compile.cpp's AddVisits) a
+// search marks the position and the loops' state it came there in, and fails a second arrival
+// in the same. With the memos, that bounds a search by positions x states, however many ways a
+// pattern has to the same place: (?:a|a)*b on a long run of "a" is linear. What is not marked is
+// left to the budget: joins inside loops of too many states (a count of thousands, or counts of
+// dozens nested), joins past a program's first few thousand, and positions past what the bits
+// of a search may take (kMaxVisitWords).
 //
 // The budget: every piece of work whose amount depends on the subject or the pattern is either
 // bounded by a small constant per step or paid from the same count of steps that ends a search
@@ -60,6 +76,12 @@ QUELVANE_INLINE void Reset(std::vector<T>& v, size_t n, const T& value) {
 bool IsWordByte(unsigned b) {
   return (b >= '0' && b <= '9') || ((b | 0x20) >= 'a' && (b | 0x20) <= 'z') || b == '_';
 }
+
+// The visit bits (Machine::Visited): positions in stretches of kVisitSpan, each row of a
+// stretch's block that many bits; blocks of a search together at most kMaxVisitWords (32 MiB).
+constexpr size_t kVisitSpan = 256;
+constexpr size_t kVisitWordsPerRow = kVisitSpan / 64;
+constexpr size_t kMaxVisitWords = size_t(4) << 20;
 
 // The number of consecutive lead bytes that end at p - 1, not counting bytes before lo.
 intptr_t LeadRunBefore(const Byte* lo, const Byte* p) {
@@ -259,6 +281,38 @@ class Machine {
   // Takes work from the budget; once it is spent, the next step ends the search.
   void Charge(uint64_t work) { steps_ = steps_ > work ? steps_ - work : 0; }
 
+  // Whether this search was at p in the state of row before; marks it so. The first arrival
+  // makes the block of p's stretch. Where blocks would take more than kMaxVisitWords, arrivals are
+  // not kept, and the search is left to its budget.
+  bool Visited(size_t row, const Byte* p) {
+    size_t offset = size_t(p - begin_);
+    size_t stretch = offset / kVisitSpan;
+    if (!visiting_) {
+      // The first visit of this search: what the last one left goes.
+      visiting_ = true;
+      s_.visitIndex.clear();
+      s_.visitBlocks = 0;
+      firstStretch_ = size_t(start_ - begin_) / kVisitSpan;
+    }
+    if (stretch < firstStretch_) return false;  // never: positions only grow from the first start
+    size_t at = stretch - firstStretch_;
+    if (at >= s_.visitIndex.size()) s_.visitIndex.resize(at + 1, 0);
+    size_t words = size_t(prog_.visitRows) * kVisitWordsPerRow;
+    if (s_.visitIndex[at] == 0) {
+      if ((s_.visitBlocks + 1) * words > kMaxVisitWords) return false;
+      if (s_.visitBits.size() < (s_.visitBlocks + 1) * words)
+        s_.visitBits.resize(std::min(kMaxVisitWords, std::max(s_.visitBits.size() * 2, (s_.visitBlocks + 1) * words)));
+      std::fill_n(s_.visitBits.begin() + ptrdiff_t(s_.visitBlocks * words), words, uint64_t(0));
+      s_.visitIndex[at] = uint32_t(++s_.visitBlocks);
+    }
+    uint64_t& word = s_.visitBits[(s_.visitIndex[at] - 1) * words + row * kVisitWordsPerRow +
+                                  offset % kVisitSpan / 64];
+    uint64_t bit = uint64_t(1) << (offset % 64);
+    if (word & bit) return true;
+    word |= bit;
+    return false;
+  }
+
   // A stretch of lead bytes whose unit boundaries are known: from, a unit boundary, and every
   // byte up to to (not included) a lead byte, so the boundaries in it stand an even distance
   // from from. Boundaries belong to the subject, so what is known holds for the whole search.
@@ -276,6 +330,8 @@ class Machine {
   size_t stackSize_ = 0;  // s_.stack.size(), kept here: a vector of 24-byte entries divides for it
   size_t top_ = 0;
   const Byte* start_ = nullptr;  // the start being tried, a unit boundary
+  bool visiting_ = false;        // a kVisit has been reached in this search
+  size_t firstStretch_ = 0;      // the stretch of the first start that came to one
   LeadStretch leads_{begin_, begin_};
   // The repeat (instruction pc) that, entered anywhere from from to to, cannot take its minimum.
   struct ShortStretch {
@@ -301,11 +357,12 @@ SearchResult Machine::Run(const Byte* start) {
   static const void* const kHandlers[] = {&&unitOp,    &&unitOp,     &&unitOp,       &&unitOp,
                                           &&assertOp,  &&saveOp,     &&clearOp,      &&splitOp,
                                           &&jumpOp,    &&repeatOp,   &&loopStartOp,  &&loopTestOp,
-                                          &&loopEndOp, &&matchOp};
+                                          &&loopEndOp, &&matchOp,    &&visitOp};
   static_assert(int(Op::kUnit) == 0 && int(Op::kClass) == 1 && int(Op::kAny) == 2 && int(Op::kAnyNotLF) == 3 &&
                     int(Op::kAssert) == 4 && int(Op::kSave) == 5 && int(Op::kClear) == 6 && int(Op::kSplit) == 7 &&
                     int(Op::kJump) == 8 && int(Op::kRepeatUnit) == 9 && int(Op::kLoopStart) == 10 &&
-                    int(Op::kLoopTest) == 11 && int(Op::kLoopEnd) == 12 && int(Op::kMatch) == 13,
+                    int(Op::kLoopTest) == 11 && int(Op::kLoopEnd) == 12 && int(Op::kMatch) == 13 &&
+                    int(Op::kVisit) == 14,
                 "kHandlers follows the order of Op");
 #define QUELVANE_NEXT()                                  \
   do {                                                   \
@@ -437,6 +494,19 @@ loopEndOp: {
   if (!Push(kRestoreLoop, 0, s_.iterationStarts[loop], loop, s_.counts[loop])) return SearchResult::kTooComplex;
   ++s_.counts[loop];
   pc = insts[pc].x;
+  QUELVANE_NEXT();
+}
+visitOp: {
+  const Inst& in = insts[pc];
+  size_t row = size_t(in.FirstRow());
+  const StateLoop* loop = prog_.stateLoops.data() + in.stateLoopsFrom;
+  for (const StateLoop* last = loop + in.stateLoopCount; loop != last; ++loop) {
+    intptr_t n = s_.counts[size_t(loop->loop)];
+    row += size_t(n < loop->top ? n : loop->top) * size_t(loop->stride);
+    if (pos == s_.iterationStarts[size_t(loop->loop)]) row += size_t(loop->emptyStride);
+  }
+  if (Visited(row, pos)) goto fail;
+  ++pc;
   QUELVANE_NEXT();
 }
 matchOp:

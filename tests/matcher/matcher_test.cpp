@@ -645,14 +645,29 @@ TEST(BadInput, HugePatternsAndSubjects) {
   EXPECT_EQ(Describe("/^a+\\n/m", big), "0-" + std::to_string(big.size()));
 }
 
+std::string Repeated(const std::string& piece, size_t count) {
+  std::string out;
+  out.reserve(piece.size() * count);
+  for (size_t i = 0; i < count; ++i) out += piece;
+  return out;
+}
+
 // A search that needs more than its budget ends with an error, never with a wrong answer.
 TEST(Budget, ExhaustedSearchesReportTooComplex) {
-  EXPECT_EQ(Describe("/(a*)*b/", std::string(40, 'a') + "cb"), "error: pattern too complex");
+  // Where paths join, a search keeps where it has been only while the loops around have few
+  // states: a count of thousands leaves it to try every way, 2^40 of them here.
+  EXPECT_EQ(Describe("/(?:a|a){0,2000}b/", std::string(40, 'a') + "cb"), "error: pattern too complex");
+  EXPECT_EQ(Describe("/(?:a|a){0,1000}b/", std::string(40, 'a') + "cb"), "41-42");
 
-  struct Row { const char* pattern; std::string subject; uint64_t steps; size_t entries; };
+  struct Row { std::string pattern; std::string subject; uint64_t steps; size_t entries; };
   const size_t kEntries = size_t(4) << 20;
   const std::string kLeadRun = std::string(size_t(1) << 20, '\x81') + "A";
-  for (const Row& row : {Row{"/(?:a|aa)*c/", std::string(40, 'a') + "bc", 100000, kEntries},
+  for (const Row& row : {Row{"/(?:a|aa)*c/", std::string(40000, 'a') + "c", 100000, kEntries},
+                         // So do two nested counts of forty, and the joins past the first few
+                         // thousand of a long pattern (the last 904 of these 5000): each of these
+                         // would take 2^40 ways or more, far past the million steps given here.
+                         Row{"/(?:(?:a|a){1,40}){1,40}b/", std::string(100, 'a') + "cb", 1000000, kEntries},
+                         Row{"/" + Repeated("(?:a|a)", 5000) + "b/", std::string(5000, 'a') + "cb", 1000000, kEntries},
                          Row{"/(?:(a)|b)*c/", std::string(10000, 'a') + "c", 0, 1000},
                          // Searches that never backtrack, on a long subject, each ended by the
                          // one charge it needs: a walk back through a run of lead bytes to tell
@@ -664,7 +679,7 @@ TEST(Budget, ExhaustedSearchesReportTooComplex) {
                          Row{"/^a{50000,}?/", std::string(60000, 'a'), 1000, kEntries}}) {
     matcher::Regexp parsed;
     std::string error;
-    ASSERT_TRUE(matcher::Parse(row.pattern, parsed, error)) << error;
+    ASSERT_TRUE(matcher::Parse(row.pattern.c_str(), parsed, error)) << error;
     matcher::Program program;
     matcher::Compile(parsed, program);
     matcher::Scratch scratch;
@@ -675,14 +690,14 @@ TEST(Budget, ExhaustedSearchesReportTooComplex) {
     small.steps = row.steps;
     small.stackEntries = row.entries;
     EXPECT_EQ(matcher::Search(program, begin, end, spans, scratch, small), matcher::SearchResult::kTooComplex)
-        << row.pattern;
+        << row.pattern.substr(0, 40);
   }
   // The same search that ran out of entries above fits the default budget, with Perl's spans.
   EXPECT_EQ(Describe("/(?:(a)|b)*c/", std::string(10000, 'a') + "c"), "0-10001 9999-10000");
 }
 
-// Searches on 1 MiB whose work once grew faster than the subject without the budget counting
-// it. Each must end, with the right answer, well inside the test's time.
+// Searches on long subjects whose work once grew faster than the subject, or past the budget.
+// Each must end, with the right answer, well inside the test's time.
 struct LongCase {
   const char* name;
   std::string pattern;
@@ -691,13 +706,6 @@ struct LongCase {
 };
 
 void PrintTo(const LongCase& c, std::ostream* out) { *out << c.name; }
-
-std::string Repeated(const std::string& piece, size_t count) {
-  std::string out;
-  out.reserve(piece.size() * count);
-  for (size_t i = 0; i < count; ++i) out += piece;
-  return out;
-}
 
 constexpr size_t kMiB = size_t(1) << 20;
 const std::string kLeads(kMiB, '\x81');
@@ -752,6 +760,14 @@ INSTANTIATE_TEST_SUITE_P(Table, LongSubjects, testing::Values(
     LongCase{"LazyMinimumRunsOutAtEveryStart", "/a{65534}?/", kShortStretches, "-"},
     LongCase{"MinimumFoundAfterShortStretches", "/a{65534}/", kShortStretches + std::string(65534, 'a'),
              "1040016-1105550"},
+    // Two ways through every round of a repeat, 2^100000 in all: the subject lacks the "b" that
+    // every match holds, or holds it only after the run, and the search walks each (round,
+    // position) once. A single unit repeated with several choices is such a join too.
+    LongCase{"AmbiguousRepeatWithoutTheRequiredUnit", "/(?:a|a)*b/", std::string(100000, 'a'), "-"},
+    LongCase{"AmbiguousRepeatThenTheRequiredUnit", "/(?:a|a)*b/", std::string(100000, 'a') + "cb", "100001-100002"},
+    LongCase{"AmbiguousCapturingRepeatThenTheRequiredUnit", "/(a|a)*b/", std::string(100000, 'a') + "cb",
+             "100001-100002 ?"},
+    LongCase{"OptionalUnitsThenTheirMinimum", "/" + Repeated("a?", 30) + "a{30}/", std::string(30, 'a'), "0-30"},
     // Thousands of two-byte ranges in a class, for every unit tried.
     LongCase{"ClassesOfManyPairRanges", "/[" + ManyPairs(0) + "]|[" + ManyPairs(1) + "]/",
              Repeated("\x82\xA0", kMiB / 2) + ManyPairs(1).substr(5000, 2), "1048576-1048578"}),
