@@ -163,6 +163,10 @@ struct LoopPlace {
   bool emptyBody = false;  // its body can match the empty string
 };
 
+// The most memo slots one repeat of one unit inside loops may have, one for each state of the
+// loops' counts; a repeat whose loops have more has no memo.
+constexpr long kMaxSlotsPerRepeat = 64;
+
 class Compiler {
  public:
   explicit Compiler(Program& out) : out_(out) {}
@@ -239,9 +243,30 @@ class Compiler {
       int at = Here();
       Inst& in = Add(Op::kRepeatUnit);
       in.min = node.min, in.max = node.max, in.greedy = node.greedy;
+      in.inLoop = !open_.empty();
       // Outside every loop, the continuation of the repeat succeeds or fails by the position
-      // alone, so what it learnt may be kept for the rest of the search.
-      in.arg = (node.greedy && node.max < 0 && open_.empty()) ? out_.memos++ : -1;
+      // alone, so what it learnt may be kept for the rest of the search; inside loops, by the
+      // position and the loops' state, so it keeps a memo for each state of their counts (the
+      // rest of their state match.cpp tells at each entry).
+      in.arg = -1;
+      if (node.max < 0) {
+        long slots = 1;
+        size_t kept = out_.stateLoops.size();
+        for (size_t k = open_.size(); k-- > 0 && slots <= kMaxSlotsPerRepeat;) {
+          const LoopPlace& place = loops_[size_t(open_[k])];
+          if (place.top == 0 && !place.emptyBody) continue;  // one state
+          out_.stateLoops.push_back(StateLoop{open_[k], place.top, int(slots), place.emptyBody ? 1 : 0});
+          slots *= long(place.top) + 1;
+        }
+        if (slots <= kMaxSlotsPerRepeat) {
+          in.arg = out_.memos;
+          out_.memos += int(slots);
+          in.stateLoopsFrom = int(kept);
+          in.stateLoopCount = int(out_.stateLoops.size() - kept);
+        } else {
+          out_.stateLoops.resize(kept);
+        }
+      }
       EmitUnit(body);
       out_.insts[at].x = Here();
       return;

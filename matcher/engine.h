@@ -248,20 +248,22 @@ struct Inst {
                             // one byte below 0x40 (never a trail byte), or -1
   bool takesFollowByte = false;  // kRepeatUnit: the continuation's first item is a unit that
                                  // matches followByte alone, so a candidate found takes it along
-  // kVisit: the loops whose state picks its row, in Program::stateLoops.
+  bool inLoop = false;      // kRepeatUnit: inside a counted loop, whose next iteration may enter it again
+  // kVisit, kRepeatUnit: the loops whose state picks its row or memo slot, in Program::stateLoops.
   int stateLoopsFrom = 0;
   int stateLoopCount = 0;
 
   int ClassIndex() const { return arg; }   // kClass: its class in Program::classes
   int CaptureSlot() const { return arg; }  // kSave, kClear: 2 * group for its start, + 1 for its end
   int LoopIndex() const { return arg; }    // kLoopStart, kLoopTest, kLoopEnd: the loop's counter
-  int MemoSlot() const { return arg; }     // kRepeatUnit: its memo slot, or -1
+  int MemoSlot() const { return arg; }     // kRepeatUnit: its first memo slot, or -1
   int FirstRow() const { return arg; }     // kVisit: its first row of visit bits
 };
 
 // A loop around an instruction whose state the rest of a match depends on. A kVisit's row is
 // FirstRow() plus, for each of its loops, stride * min(count, top), plus emptyStride when the
-// loop's iteration began at the position.
+// loop's iteration began at the position; a repeat's memo slot is MemoSlot() plus the strides
+// of the counts alone (match.cpp says why).
 struct StateLoop {
   int loop;         // its counter
   int top;          // the count from which on the loop behaves the same: its max, or its min without one
@@ -395,11 +397,14 @@ struct Entry {
 };
 
 // What a repeat learnt in this search: from every position in [failFrom, stretchEnd] its
-// continuation fails, and its class matches every unit of that stretch.
+// continuation fails, and its class matches every unit of that stretch. Inside loops, one memo
+// for each state of the loops' counts, and for the continuation in the state where no iteration
+// began at the position.
 struct Memo {
   const unsigned char* failFrom = nullptr;
   const unsigned char* stretchEnd = nullptr;
-  const unsigned char* pendingEnd = nullptr;  // stretch end of the repeat being tried now
+  const unsigned char* pendingEnd = nullptr;   // stretch end of the repeat being tried now
+  const unsigned char* pendingFrom = nullptr;  // inside loops: where its failures would be known from
 };
 
 // The working memory of searches, kept between searches with the same program so that a search

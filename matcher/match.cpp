@@ -21,13 +21,14 @@
 // can only follow the first way's failure, as its success would have ended the search: so a
 // state is walked once, and Perl's answer, the first way that matches, is found by the same way.
 //
-// The memo: a greedy, unbounded repeat of one unit outside every loop learns, when all of its
-// choices have failed, the stretch its unit covers and that the continuation fails from every
-// position in it. Without backreferences the continuation's outcome depends on the position
-// alone, so a later start in the same search that enters the repeat inside that stretch fails at
-// once, and one that reaches it skips it; where every match must reach such a repeat through
-// units it takes itself (Program::gates), whole starts inside the stretch are skipped. This keeps
-// the function pattern linear on text where a ")" is never reachable.
+// The memo: an unbounded repeat of one unit learns, when all of its choices have failed, the
+// stretch its unit covers and that the continuation fails from every position in it; so a later
+// entry inside that stretch fails at once, and one that reaches it stops its scan there; where
+// every match must reach such a repeat through units it takes itself (Program::gates), whole
+// starts inside the stretch are skipped. This keeps the function pattern linear on text where a
+// ")" is never reachable. Inside loops a repeat keeps a memo for each state of their counts, and
+// the one place where taking no unit leaves another state (a round of a loop whose body can
+// match nothing began there) is left out of what it learns.
 //
 // The visits: at every join of the program (Program::visitRows, compile.cpp's AddVisits) a
 // search marks the position and the loops' state it came there in, and fails a second arrival
@@ -59,7 +60,8 @@ enum EntryKind : uint32_t {
   kRestoreLoop,    // counts[a] = b, iterationStarts[a] = pos
   kLoopIterate,    // a lazy loop's next iteration: the loop test at pc, from pos
   kGreedyRepeat,   // a greedy repeat at pc last tried its continuation at pos; a: lowest end; b: lead run
-  kLazyRepeat,     // a lazy repeat at pc took a units up to pos
+  kLazyRepeat,     // a lazy repeat at pc took a units up to pos; b: where its memo's failures would start, or -1
+  kRestoreMemo,    // memos[a].pendingEnd = pos, pendingFrom = b as a pointer, for a repeat inside loops
 };
 
 constexpr uint32_t Tag(EntryKind kind, int pc) { return uint32_t(kind) | (uint32_t(pc) << 4); }
@@ -278,6 +280,130 @@ class Machine {
     return nullptr;
   }
 
+  // How an instruction's handler goes on: to the instruction at pc, to the last alternative, or
+  // to the end of the search.
+  enum Step { kGo, kFail, kGiveUp };
+
+  // Enters the repeat of one unit at pc from pos: on kGo, pc and pos are where the machine goes
+  // on. Written once for repeats inside loops and outside them, so that those outside, which
+  // most searches run, take none of the work of those inside.
+  template <bool kInLoop>
+  QUELVANE_INLINE Step EnterRepeat(int& pc, const Byte*& pos) {
+    const Inst& in = prog_.insts[size_t(pc)];
+    const Inst& unit = prog_.insts[size_t(pc) + 1];
+    Memo* memo = &s_.memos[size_t(in.MemoSlot() + 1)];
+    bool emptyHere = false;
+    if (kInLoop) memo = MemoOf(in, pos, emptyHere);
+    if (in.greedy) {
+      if (memo->failFrom && memo->failFrom <= pos && pos <= memo->stretchEnd) {
+        // Every choice fails as before, but for taking no unit where an iteration began: the
+        // memo knows only the state past it.
+        if (!emptyHere || !MayFollow(in, pos)) return kFail;
+        pc = in.x;
+        if (in.takesFollowByte) ++pos, ++pc;
+        return kGo;
+      }
+      long count = 0;
+      const Byte* lowest;
+      const Byte* stop;
+      const Byte* p;
+      // The scan stops where an earlier failure is known to stretch from.
+      if (in.min == 1) {
+        // The common +: its one unit is the scan's first, with no look of its own.
+        stop = memo->failFrom && memo->failFrom > pos ? memo->failFrom : nullptr;
+        p = Scan(unit, pos, in.max, stop, count);
+        if (p == pos) return kFail;
+        lowest = pos + UnitLength(pos, end_);
+      } else {
+        lowest = Minimum(pc, pos, count);
+        if (!lowest) return kFail;
+        stop = memo->failFrom && memo->failFrom >= lowest ? memo->failFrom : nullptr;
+        p = Scan(unit, lowest, in.max, stop, count);
+      }
+      const Byte* known = stop && p == stop && (count != in.max) ? stop : nullptr;
+      uint64_t scanned = uint64_t(p - pos);
+      if (known) p = memo->stretchEnd;
+      if (steps_ <= scanned) return kGiveUp;
+      steps_ -= scanned;
+      if (kInLoop && !PendInLoop(in, *memo, pos, lowest, p, emptyHere)) return kGiveUp;
+      memo->pendingEnd = p;
+      intptr_t run = -1;
+      const Byte* c = nullptr;
+      if (!known) c = Candidate(in, lowest, p, run);
+      else if (known != lowest) c = Candidate(in, lowest, Previous(lowest, known, run), run);
+      if (!c) {
+        if (in.MemoSlot() >= 0) {
+          const Byte* from = kInLoop ? memo->pendingFrom : lowest;
+          if (from) memo->failFrom = from, memo->stretchEnd = p;
+        }
+        return kFail;
+      }
+      // With no shorter choice left there is nothing to come back to.
+      if (c > lowest && !Push(kGreedyRepeat, pc, c, int32_t(lowest - begin_), run)) return kGiveUp;
+      pos = c;
+      pc = in.x;
+      if (in.takesFollowByte) ++pos, ++pc;
+      return kGo;
+    }
+    long count = 0;
+    const Byte* lowest = Minimum(pc, pos, count);
+    if (!lowest) return kFail;
+    Charge(uint64_t(lowest - pos));
+    // The choices from lowest up fail as before, but for taking no unit where an iteration began.
+    intptr_t from = -1;
+    if (in.MemoSlot() >= 0) {
+      if (memo->failFrom && memo->failFrom <= lowest && lowest <= memo->stretchEnd) {
+        if (!emptyHere) return kFail;
+        pc = in.x;
+        return kGo;
+      }
+      from = lowest - begin_;
+      if (emptyHere) from = pos < end_ ? from + UnitLength(pos, end_) : -1;
+    }
+    pos = lowest;
+    if (!Push(kLazyRepeat, pc, pos, int32_t(count), from)) return kGiveUp;
+    pc = in.x;
+    return kGo;
+  }
+
+  // The memo of the repeat in entered at p: inside loops, its slot for the state of their counts,
+  // and whether taking no unit leaves the rest of the match in another state than the memo's,
+  // that of the positions past p: when an iteration of one of the loops whose body can match
+  // nothing began at p, so that its test would see an empty iteration.
+  Memo* MemoOf(const Inst& in, const Byte* p, bool& emptyHere) {
+    size_t slot = size_t(in.MemoSlot() + 1);
+    emptyHere = false;
+    const StateLoop* loop = prog_.stateLoops.data() + in.stateLoopsFrom;
+    for (const StateLoop* last = loop + in.stateLoopCount; loop != last; ++loop) {
+      intptr_t n = s_.counts[size_t(loop->loop)];
+      slot += size_t(n < loop->top ? n : loop->top) * size_t(loop->stride);
+      if (loop->emptyStride && p == s_.iterationStarts[size_t(loop->loop)]) emptyHere = in.min == 0;
+    }
+    return &s_.memos[slot];
+  }
+
+  // A greedy repeat inside loops, entered at p with its units from lowest to end, sets out what
+  // its failures will tell. An iteration that its choices lead to may enter it again before they
+  // are all tried, and find its own pending stretch: this one is given back on the way back.
+  bool PendInLoop(const Inst& in, Memo& memo, const Byte* p, const Byte* lowest, const Byte* end, bool emptyHere) {
+    if (in.MemoSlot() < 0) return true;
+    // The pointers as they stand: one left by an earlier search may point into another subject.
+    if (!Push(kRestoreMemo, 0, memo.pendingEnd, int32_t(&memo - s_.memos.data()),
+              reinterpret_cast<intptr_t>(memo.pendingFrom)))
+      return false;
+    memo.pendingFrom = lowest;
+    if (emptyHere) memo.pendingFrom = p < end ? p + UnitLength(p, end_) : nullptr;
+    return true;
+  }
+
+  // A lazy repeat's choices from from to to, a unit boundary where its units end, have all failed.
+  void Learn(const Inst& in, const Byte* from, const Byte* to) {
+    if (from > to) return;
+    bool ignored;
+    Memo& memo = *MemoOf(in, from, ignored);
+    memo.failFrom = from, memo.stretchEnd = to;
+  }
+
   // Takes work from the budget; once it is spent, the next step ends the search.
   void Charge(uint64_t work) { steps_ = steps_ > work ? steps_ - work : 0; }
 
@@ -405,60 +531,13 @@ splitOp:
 jumpOp:
   pc = insts[pc].x;
   QUELVANE_NEXT();
-repeatOp: {
-  const Inst& in = insts[pc];
-  const Inst& unit = insts[pc + 1];
-  if (in.greedy) {
-    Memo* memo = &s_.memos[size_t(in.MemoSlot() + 1)];
-    if (memo->failFrom && memo->failFrom <= pos && pos <= memo->stretchEnd) goto fail;
-    long count = 0;
-    const Byte* lowest;
-    const Byte* stop;
-    const Byte* p;
-    // The scan stops where an earlier failure is known to stretch from.
-    if (in.min == 1) {
-      // The common +: its one unit is the scan's first, with no look of its own.
-      stop = memo->failFrom && memo->failFrom > pos ? memo->failFrom : nullptr;
-      p = Scan(unit, pos, in.max, stop, count);
-      if (p == pos) goto fail;
-      lowest = pos + UnitLength(pos, end_);
-    } else {
-      lowest = Minimum(pc, pos, count);
-      if (!lowest) goto fail;
-      stop = memo->failFrom && memo->failFrom >= lowest ? memo->failFrom : nullptr;
-      p = Scan(unit, lowest, in.max, stop, count);
-    }
-    const Byte* known = stop && p == stop && (count != in.max) ? stop : nullptr;
-    uint64_t scanned = uint64_t(p - pos);
-    if (known) p = memo->stretchEnd;
-    if (steps_ <= scanned) return SearchResult::kTooComplex;
-    steps_ -= scanned;
-    memo->pendingEnd = p;
-    intptr_t run = -1;
-    const Byte* c = nullptr;
-    if (!known) c = Candidate(in, lowest, p, run);
-    else if (known != lowest) c = Candidate(in, lowest, Previous(lowest, known, run), run);
-    if (!c) {
-      if (in.MemoSlot() >= 0) memo->failFrom = lowest, memo->stretchEnd = p;
-      goto fail;
-    }
-    // With no shorter choice left there is nothing to come back to.
-    if (c > lowest && !Push(kGreedyRepeat, pc, c, int32_t(lowest - begin_), run))
-      return SearchResult::kTooComplex;
-    pos = c;
-    pc = in.x;
-    if (in.takesFollowByte) ++pos, ++pc;
-    QUELVANE_NEXT();
+repeatOp:
+  // Inside loops their state picks the memo; the one test is all that a repeat elsewhere pays.
+  switch (insts[pc].inLoop ? EnterRepeat<true>(pc, pos) : EnterRepeat<false>(pc, pos)) {
+    case kGo: QUELVANE_NEXT();
+    case kFail: goto fail;
+    case kGiveUp: return SearchResult::kTooComplex;
   }
-  long count = 0;
-  const Byte* lowest = Minimum(pc, pos, count);
-  if (!lowest) goto fail;
-  Charge(uint64_t(lowest - pos));
-  pos = lowest;
-  if (!Push(kLazyRepeat, pc, pos, int32_t(count), 0)) return SearchResult::kTooComplex;
-  pc = in.x;
-  QUELVANE_NEXT();
-}
 loopStartOp: {
   int loop = insts[pc].LoopIndex();
   if (!Push(kRestoreLoop, 0, s_.iterationStarts[loop], loop, s_.counts[loop])) return SearchResult::kTooComplex;
@@ -527,6 +606,10 @@ fail:
       case kRestoreCapture:
         caps[e.a] = e.b;
         continue;
+      case kRestoreMemo:
+        s_.memos[size_t(e.a)].pendingEnd = e.pos;
+        s_.memos[size_t(e.a)].pendingFrom = reinterpret_cast<const Byte*>(e.b);
+        continue;
       case kRestoreLoop:
         s_.counts[e.a] = e.b;
         s_.iterationStarts[e.a] = e.pos;
@@ -548,9 +631,10 @@ fail:
         if (e.pos > lowest) c = Candidate(rep, lowest, Previous(lowest, e.pos, run), run);
         if (!c) {
           if (rep.MemoSlot() >= 0) {
-            Memo& memo = s_.memos[size_t(rep.MemoSlot() + 1)];
-            memo.failFrom = lowest;
-            memo.stretchEnd = memo.pendingEnd;
+            bool ignored;
+            Memo& memo = rep.inLoop ? *MemoOf(rep, lowest, ignored) : s_.memos[size_t(rep.MemoSlot() + 1)];
+            const Byte* from = rep.inLoop ? memo.pendingFrom : lowest;
+            if (from) memo.failFrom = from, memo.stretchEnd = memo.pendingEnd;
           }
           continue;
         }
@@ -564,7 +648,20 @@ fail:
       case kLazyRepeat: {
         const Inst& rep = insts[at];
         int length;
-        if ((rep.max >= 0 && e.a >= rep.max) || !UnitMatches(insts[at + 1], e.pos, length)) continue;
+        if ((rep.max >= 0 && e.a >= rep.max) || !UnitMatches(insts[at + 1], e.pos, length)) {
+          if (e.b >= 0) Learn(rep, begin_ + e.b, e.pos);
+          continue;
+        }
+        if (e.b >= 0) {
+          // The next choices are known to fail: so do all of this entry's.
+          bool ignored;
+          const Memo& memo = *MemoOf(rep, e.pos, ignored);
+          const Byte* next = e.pos + length;
+          if (memo.failFrom && memo.failFrom <= next && next <= memo.stretchEnd) {
+            Learn(rep, begin_ + e.b, memo.stretchEnd);
+            continue;
+          }
+        }
         ++top_;
         e.pos += length;
         if (e.a < INT32_MAX) ++e.a;

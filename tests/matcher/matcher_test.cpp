@@ -226,7 +226,7 @@ INSTANTIATE_TEST_SUITE_P(Table, Quantifiers, testing::Values(
     Case{"/a{3}?b/", "aab aaab", "4-8"},
     Case{"/(?:a{3}|b)c/", "aabc", "2-4"}));
 
-// The memo remembers failures of a greedy class repeat for later starts of the same search;
+// The memo remembers failures of an unbounded class repeat for later starts of the same search;
 // these cases enter such a repeat from several starts and from several paths of one start.
 class Memo : public testing::TestWithParam<Case> {};
 TEST_P(Memo, Match) { ExpectCase(GetParam()); }
@@ -240,7 +240,11 @@ INSTANTIATE_TEST_SUITE_P(Table, Memo, testing::Values(
     Case{"/[^z]+b/", "aaab aaa", "0-4"},
     Case{"/(?:x|[^z]*)q/", "aaq", "0-3"},
     Case{"/a([^z]*)c/", "abcbc", "0-5 1-4"},
-    Case{"/(?:a[^z]*b)+c/", "ab abc", "0-6"},   // inside a loop: no memo
+    Case{"/(?:a[^z]*b)+c/", "ab abc", "0-6"},   // inside a loop: a memo for each state of its count
+    Case{"/(?:a[^z]*b)+c/", "ab ab", "-"},
+    Case{"/(?:x[^z]*?y){2}z/", "xayxy xy xyz", "0-12"},   // lazy, and a count of two
+    Case{"/(?:[^z]*)*z/", "aaz", "0-3"},       // a round that begins where its repeat takes nothing
+    Case{"/(?:[^z]*?)+?z/", "aaz", "0-3"},
     Case{"/a+b/", "aaaaaaac aaab", "9-13"},
     // Starts inside a stretch that failed are skipped; the search goes on at its end.
     Case{"/x[^{]*y/", "xa xb {xy", "7-9"},
@@ -767,6 +771,7 @@ INSTANTIATE_TEST_SUITE_P(Table, LongSubjects, testing::Values(
     LongCase{"AmbiguousRepeatThenTheRequiredUnit", "/(?:a|a)*b/", std::string(100000, 'a') + "cb", "100001-100002"},
     LongCase{"AmbiguousCapturingRepeatThenTheRequiredUnit", "/(a|a)*b/", std::string(100000, 'a') + "cb",
              "100001-100002 ?"},
+    LongCase{"NestedRepeatsThenTheRequiredUnit", "/(?:a*)*b/", std::string(100000, 'a') + "cb", "100001-100002"},
     LongCase{"OptionalUnitsThenTheirMinimum", "/" + Repeated("a?", 30) + "a{30}/", std::string(30, 'a'), "0-30"},
     // Thousands of two-byte ranges in a class, for every unit tried.
     LongCase{"ClassesOfManyPairRanges", "/[" + ManyPairs(0) + "]|[" + ManyPairs(1) + "]/",
