@@ -5,6 +5,7 @@
 // endp point into. No exception crosses this boundary: a failed allocation becomes an error
 // result (memory_guard.h), and the record is then left as it was before its first search, to be
 // compiled again by the next.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -23,7 +24,12 @@ struct Compiled {
   matcher::Program program;
   matcher::Scratch scratch;
   std::vector<ptrdiff_t> spans;
-  std::vector<char*> bounds;  // startp's entries, then endp's: one block for both
+  // startp's entries, then endp's, in one block: inside this object for a pattern of up to
+  // seven groups, so that they cost no allocation.
+  char** bounds = nullptr;
+  size_t entries = 0;
+  char* fewBounds[16];
+  std::vector<char*> moreBounds;
 };
 
 // The published members first, so that a BREGEXP* and a Record* are the same address.
@@ -62,12 +68,19 @@ bool Prepare(const char* pattern, Record& record, std::string& error) {
   record.compiled = compiled;
   matcher::Compile(parsed, compiled->program);
   size_t entries = size_t(compiled->program.captures) + 1;
-  compiled->bounds.assign(2 * entries, nullptr);
+  if (2 * entries <= sizeof compiled->fewBounds / sizeof compiled->fewBounds[0]) {
+    compiled->bounds = compiled->fewBounds;
+  } else {
+    compiled->moreBounds.resize(2 * entries);
+    compiled->bounds = compiled->moreBounds.data();
+  }
+  std::fill_n(compiled->bounds, 2 * entries, nullptr);
+  compiled->entries = entries;
   // Named last: if memory ran out above, the half-built program is never taken for this
   // pattern's and the next search compiles it again.
   compiled->pattern.Assign(pattern);
-  record.published.startp = compiled->bounds.data();
-  record.published.endp = compiled->bounds.data() + entries;
+  record.published.startp = compiled->bounds;
+  record.published.endp = compiled->bounds + entries;
   record.published.nparens = compiled->program.captures;
   return true;
 }
@@ -89,8 +102,8 @@ int Match(char* pattern, char* target, char* targetEnd, Record& record, char* me
   matcher::SearchResult result =
       matcher::Search(compiled.program, target, targetEnd, compiled.spans, compiled.scratch);
   if (result == matcher::SearchResult::kTooComplex) return Fail(message, "pattern too complex");
-  const size_t entries = compiled.bounds.size() / 2;
-  char** starts = compiled.bounds.data();
+  const size_t entries = compiled.entries;
+  char** starts = compiled.bounds;
   char** ends = starts + entries;
   for (size_t i = 0; i < entries; ++i) {
     bool set = result == matcher::SearchResult::kMatch && compiled.spans[2 * i] >= 0;

@@ -10,25 +10,31 @@
 #endif
 
 namespace matcher {
-namespace {
-constexpr size_t kPad = 32;
-}  // namespace
 
 void PatternText::Assign(const char* text) {
   size_t length = std::strlen(text);
-  std::string padded(kPad + length + kPad, '\0');  // in one allocation
-  std::memcpy(&padded[kPad], text, length);
-  padded_.swap(padded);
+  size_t size = kPad + length + kPad;
+  char* padded = inline_;
+  if (size > sizeof inline_) {
+    heap_.reset(new char[size]);
+    padded = heap_.get();
+  } else {
+    heap_.reset();
+  }
+  std::memset(padded, 0, kPad);
+  std::memcpy(padded + kPad, text, length);
+  std::memset(padded + kPad + length, 0, kPad);
+  padded_ = padded;
 }
 
 bool PatternText::Same(const char* text) const {
-  if (padded_.empty()) return false;
+  if (!padded_) return false;
 #if defined(_WIN32) && (defined(__i386__) || defined(__x86_64__))
   // msvcrt's strcmp goes byte by byte (under Wine it took longer than many a short search);
   // glibc's is quicker than the blocks.
   if (CurrentScanLevel() >= ScanLevel::kSse2) return SameSse2(text);
 #endif
-  return std::strcmp(padded_.data() + kPad, text) == 0;
+  return std::strcmp(padded_ + kPad, text) == 0;
 }
 
 #if defined(__i386__) || defined(__x86_64__)
@@ -37,10 +43,10 @@ bool PatternText::Same(const char* text) const {
 // later than the block of its own NUL. An aligned read past the end of the caller's buffer is no
 // fault here, so the address sanitizer is told not to report it.
 __attribute__((target("sse2"), no_sanitize_address)) bool PatternText::SameSse2(const char* text) const {
-  if (padded_.empty()) return false;
+  if (!padded_) return false;
   uintptr_t skip = uintptr_t(text) & 31;
   const char* block = text - skip;
-  const char* ours = padded_.data() + kPad - skip;  // within the NULs before ours
+  const char* ours = padded_ + kPad - skip;  // within the NULs before ours
   uint32_t valid = ~uint32_t(0) << skip;
   const __m128i zero = _mm_setzero_si128();
   for (;; block += 32, ours += 32, valid = ~uint32_t(0)) {

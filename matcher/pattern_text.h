@@ -3,12 +3,17 @@
 #ifndef QUELVANE_MATCHER_PATTERN_TEXT_H
 #define QUELVANE_MATCHER_PATTERN_TEXT_H
 
-#include <string>
+#include <cstddef>
+#include <memory>
 
 namespace matcher {
 
 class PatternText {
  public:
+  PatternText() = default;
+  PatternText(const PatternText&) = delete;
+  PatternText& operator=(const PatternText&) = delete;
+
   // Keeps a copy of text (NUL-terminated); may throw std::bad_alloc.
   void Assign(const char* text);
   // Whether text (NUL-terminated) is the kept text. Nothing is kept yet: false.
@@ -21,9 +26,13 @@ class PatternText {
 #endif
 
  private:
+  static constexpr size_t kPad = 32;
   // The text with thirty-two NULs before and after it, so that blocks of it can be read
-  // wherever the caller's blocks fall.
-  std::string padded_;
+  // wherever the caller's blocks fall; null while nothing is kept. A text of most patterns'
+  // length stands in this object itself, so that keeping it costs no allocation.
+  const char* padded_ = nullptr;
+  char inline_[2 * kPad + 128];
+  std::unique_ptr<char[]> heap_;  // a longer one
 };
 
 }  // namespace matcher

@@ -36,6 +36,12 @@ std::vector<Compare> Cases() {
       {std::string(100, 'a'), std::string(100, 'a')},
       {std::string(100, 'a'), std::string(99, 'a')},
       {std::string(100, 'a'), std::string(101, 'a')},
+      // Either side of the length up to which the text is kept in place rather than on the heap.
+      {std::string(128, 'a'), std::string(128, 'a')},
+      {std::string(128, 'a'), std::string(129, 'a')},
+      {std::string(129, 'a'), std::string(129, 'a')},
+      {std::string(129, 'a'), std::string(128, 'a')},
+      {std::string(300, 'a') + "b", std::string(300, 'a') + "c"},
   };
   for (size_t at : {size_t(0), size_t(15), size_t(16), size_t(31), size_t(32), pattern.size() - 1}) {
     std::string other = pattern;
@@ -65,6 +71,22 @@ TEST(PatternText, AgreesWithStrcmpAtEveryAlignment) {
       EXPECT_EQ(text.SameSse2(given), same);
 #endif
     }
+  }
+}
+
+// A text kept again replaces the one before, whether either is short or long.
+TEST(PatternText, KeptAgainIsOnlyTheNewText) {
+  const std::string shortText = "/a/", longText = "/" + std::string(200, 'b') + "/";
+  matcher::PatternText text;
+  for (const std::string* kept : {&longText, &shortText, &shortText, &longText, &longText, &shortText}) {
+    text.Assign(kept->c_str());
+    const std::string& other = kept == &shortText ? longText : shortText;
+    EXPECT_TRUE(text.Same(kept->c_str()));
+    EXPECT_FALSE(text.Same(other.c_str()));
+#if defined(__i386__) || defined(__x86_64__)
+    EXPECT_TRUE(text.SameSse2(kept->c_str()));
+    EXPECT_FALSE(text.SameSse2(other.c_str()));
+#endif
   }
 }
 
