@@ -47,6 +47,95 @@ int FixedWidth(const Node& node) {
   return -1;
 }
 
+// The unit a single-unit node stands for, when it stands for one (a class of one byte, or of a
+// letter in both cases, too).
+bool AsRequired(const Regexp& regexp, const Node& node, RequiredUnit& unit) {
+  if (node.kind == NodeKind::kLiteral) {
+    unit.fold = node.fold;
+    unit.code = node.fold ? node.code | 0x20 : node.code;
+    return true;
+  }
+  if (node.kind != NodeKind::kClass) return false;
+  const CharClass& cls = regexp.classes[size_t(node.classIndex)];
+  if (cls.negated || !cls.pairs.empty()) return false;
+  int count = 0, first = -1;
+  for (unsigned b = 0; b < 256; ++b)
+    if (cls.HasByte(b)) count++, first = first < 0 ? int(b) : first;
+  if (count == 1) return unit = RequiredUnit{unsigned(first), false}, true;
+  bool letter = count == 2 && first >= 'A' && first <= 'Z' && cls.HasByte(unsigned(first) | 0x20);
+  if (letter) unit = RequiredUnit{unsigned(first) | 0x20, true};
+  return letter;
+}
+
+bool Same(const RequiredUnit& a, const RequiredUnit& b) { return a.code == b.code && a.fold == b.fold; }
+
+// Units that every match of node holds, up to kMaxRequired of them.
+std::vector<RequiredUnit> Required(const Regexp& regexp, const Node& node) {
+  std::vector<RequiredUnit> units;
+  auto add = [&](const RequiredUnit& unit) {
+    for (const RequiredUnit& known : units)
+      if (Same(known, unit)) return;
+    if (units.size() < kMaxRequired) units.push_back(unit);
+  };
+  switch (node.kind) {
+    case NodeKind::kLiteral:
+    case NodeKind::kClass: {
+      RequiredUnit unit;
+      if (AsRequired(regexp, node, unit)) units.push_back(unit);
+      break;
+    }
+    case NodeKind::kGroup: return Required(regexp, *node.children[0]);
+    case NodeKind::kRepeat:
+      if (node.min >= 1 && node.max != 0) return Required(regexp, *node.children[0]);
+      break;
+    case NodeKind::kConcat:
+      for (const auto& child : node.children) {
+        if (units.size() == kMaxRequired) break;
+        for (const RequiredUnit& unit : Required(regexp, *child)) add(unit);
+      }
+      break;
+    case NodeKind::kAlternate: {
+      // Those of the first branch that every other branch holds too.
+      units = Required(regexp, *node.children[0]);
+      for (size_t i = 1; i < node.children.size() && !units.empty(); ++i) {
+        std::vector<RequiredUnit> other = Required(regexp, *node.children[i]);
+        size_t kept = 0;
+        for (const RequiredUnit& unit : units) {
+          bool held = false;
+          for (const RequiredUnit& o : other) held |= Same(o, unit);
+          if (held) units[kept++] = unit;
+        }
+        units.resize(kept);
+      }
+      break;
+    }
+    default: break;
+  }
+  return units;
+}
+
+// Whether node can match the empty string.
+bool CanBeEmpty(const Node& node) {
+  switch (node.kind) {
+    case NodeKind::kEmpty:
+    case NodeKind::kAssert: return true;
+    case NodeKind::kLiteral:
+    case NodeKind::kClass:
+    case NodeKind::kAny: return false;
+    case NodeKind::kGroup: return CanBeEmpty(*node.children[0]);
+    case NodeKind::kRepeat: return node.min == 0 || CanBeEmpty(*node.children[0]);
+    case NodeKind::kConcat:
+      for (const auto& child : node.children)
+        if (!CanBeEmpty(*child)) return false;
+      return true;
+    case NodeKind::kAlternate:
+      for (const auto& child : node.children)
+        if (CanBeEmpty(*child)) return true;
+      return false;
+  }
+  return true;
+}
+
 bool HasCapture(const Node& node) {
   if (node.kind == NodeKind::kGroup && node.capture) return true;
   for (const auto& child : node.children)
@@ -66,9 +155,23 @@ int ClearedCapture(const Node& repeat) {
   return FixedWidth(inside) > 0 && !HasCapture(inside) ? body->capture : 0;
 }
 
+// Where a counted loop stands in the program (its kLoopStart, its kLoopTest at start + 1, its
+// kLoopEnd), and what of its state the rest of a match inside it depends on.
+struct LoopPlace {
+  int start = 0, end = 0;
+  int top = 0;             // the count from which on it behaves the same: max, or min without one
+  bool emptyBody = false;  // its body can match the empty string
+};
+
+// The most memo slots one repeat of one unit inside loops may have, one for each state of the
+// loops' counts; a repeat whose loops have more has no memo.
+constexpr long kMaxSlotsPerRepeat = 64;
+
 class Compiler {
  public:
   explicit Compiler(Program& out) : out_(out) {}
+
+  const std::vector<LoopPlace>& Loops() const { return loops_; }
 
   void Emit(const Node& node) {
     switch (node.kind) {
@@ -140,9 +243,30 @@ class Compiler {
       int at = Here();
       Inst& in = Add(Op::kRepeatUnit);
       in.min = node.min, in.max = node.max, in.greedy = node.greedy;
+      in.inLoop = !open_.empty();
       // Outside every loop, the continuation of the repeat succeeds or fails by the position
-      // alone, so what it learnt may be kept for the rest of the search.
-      in.arg = (node.greedy && node.max < 0 && loopDepth_ == 0) ? out_.memos++ : -1;
+      // alone, so what it learnt may be kept for the rest of the search; inside loops, by the
+      // position and the loops' state, so it keeps a memo for each state of their counts (the
+      // rest of their state match.cpp tells at each entry).
+      in.arg = -1;
+      if (node.max < 0) {
+        long slots = 1;
+        size_t kept = out_.stateLoops.size();
+        for (size_t k = open_.size(); k-- > 0 && slots <= kMaxSlotsPerRepeat;) {
+          const LoopPlace& place = loops_[size_t(open_[k])];
+          if (place.top == 0 && !place.emptyBody) continue;  // one state
+          out_.stateLoops.push_back(StateLoop{open_[k], place.top, int(slots), place.emptyBody ? 1 : 0});
+          slots *= long(place.top) + 1;
+        }
+        if (slots <= kMaxSlotsPerRepeat) {
+          in.arg = out_.memos;
+          out_.memos += int(slots);
+          in.stateLoopsFrom = int(kept);
+          in.stateLoopCount = int(out_.stateLoops.size() - kept);
+        } else {
+          out_.stateLoops.resize(kept);
+        }
+      }
       EmitUnit(body);
       out_.insts[at].x = Here();
       return;
@@ -162,17 +286,126 @@ class Compiler {
     Add(Op::kLoopStart).arg = loop;
     Inst& test = Add(Op::kLoopTest);
     test.arg = loop, test.min = node.min, test.max = node.max, test.greedy = node.greedy;
-    ++loopDepth_;
+    loops_.push_back(LoopPlace{start, 0, node.max >= 0 ? node.max : node.min, CanBeEmpty(body)});
+    open_.push_back(loop);
     Emit(body);
-    --loopDepth_;
+    open_.pop_back();
+    loops_[size_t(loop)].end = Here();
     Inst& end = Add(Op::kLoopEnd);
     end.arg = loop, end.x = start + 1;
     out_.insts[start + 1].x = Here();
   }
 
   Program& out_;
-  int loopDepth_ = 0;
+  std::vector<LoopPlace> loops_;  // by loop counter
+  std::vector<int> open_;         // the loops around what is being emitted, outermost first
 };
+
+// The most rows of visit bits one kVisit may have, and all of a program's kVisits together: a
+// block of bits for a stretch of the subject holds every row, so the rows bound what a search
+// allocates for each stretch it reaches (Scratch::visitBits).
+constexpr long kMaxRowsPerVisit = 1024;
+constexpr long kMaxVisitRows = 4096;
+
+// Puts a kVisit before every instruction where paths of the program join: the exit of an
+// alternation or of x?, the test of a counted loop, and the continuation of a repeat of one unit
+// that has several choices and no memo (a?, a{2,5}, whose choices reach it at several positions
+// from one entry, and from different entries at the same one). Without back-references, whether
+// the rest of the program matches from an instruction depends on the position and on the state
+// of the loops around it alone (captures only say what the match holds, and a counter only up to
+// where the loop's bounds stop telling counts apart), so the machine fails a second arrival in a
+// state it was in before in this search: the first one failed, or the search would have ended.
+// (A second arrival inside the first one's own tries would mean a way round that changes
+// nothing, which the loops' test of an empty round rules out.) Every join is so marked, so a
+// search walks each state once, and what lies between states is a path through the program with
+// the choices of memo repeats, which their memos bound: work bounded by positions x states. A
+// jump or a loop's end, which leads at once to another join, needs no mark of its own; nor does
+// the match. A join whose loops have more states than kMaxRowsPerVisit (loops with high counts,
+// nested deeply), or one past kMaxVisitRows, is left unmarked, and its searches rely on the
+// budget.
+void AddVisits(Program& out, const std::vector<LoopPlace>& loops) {
+  const std::vector<Inst>& insts = out.insts;
+  size_t n = insts.size();
+  // Most programs have no join at all (no alternation, no loop, every repeat with one choice or
+  // a memo): they are left as they are, at the cost of this look alone.
+  bool joins = false;
+  for (size_t pc = 0; pc < n && !joins; ++pc) {
+    const Inst& in = insts[pc];
+    joins = in.op == Op::kSplit || in.op == Op::kLoopStart ||
+            (in.op == Op::kRepeatUnit && in.min != in.max && in.MemoSlot() < 0);
+  }
+  if (!joins) return;
+  std::vector<uint8_t> ways(n);  // ways into each instruction, up to 2
+  auto into = [&](int pc) { ways[size_t(pc)] = uint8_t(ways[size_t(pc)] < 2 ? ways[size_t(pc)] + 1 : 2); };
+  for (size_t pc = 0; pc < n; ++pc) {
+    const Inst& in = insts[pc];
+    switch (in.op) {
+      case Op::kSplit: into(in.x), into(in.y); break;
+      case Op::kJump:
+      case Op::kLoopEnd: into(in.x); break;
+      case Op::kRepeatUnit:
+        // Its unit is no instruction of its own. Its choices reach the continuation by as many
+        // ways, which only a memo keeps from being walked again.
+        into(in.x);
+        if (in.min != in.max && in.MemoSlot() < 0) into(in.x);
+        ++pc;
+        break;
+      case Op::kLoopTest: into(in.x), into(int(pc) + 1); break;
+      case Op::kMatch: break;
+      default: into(int(pc) + 1); break;
+    }
+  }
+  std::vector<Inst> result;
+  result.reserve(n);
+  std::vector<int> moved(n);  // each instruction's new place, or its kVisit's
+  std::vector<int> open;      // the loops around pc, outermost first
+  size_t nextLoop = 0;
+  for (size_t pc = 0; pc < n; ++pc) {
+    while (!open.empty() && loops[size_t(open.back())].end < int(pc)) open.pop_back();
+    while (nextLoop < loops.size() && loops[nextLoop].start < int(pc)) open.push_back(int(nextLoop++));
+    moved[pc] = int(result.size());
+    Op op = insts[pc].op;
+    if (ways[pc] < 2 || op == Op::kMatch || op == Op::kJump || op == Op::kLoopEnd) {
+      result.push_back(insts[pc]);
+      continue;
+    }
+    // The loops' states, innermost first: a count up to top, and whether the iteration began
+    // here, which matters only where the loop's body can match nothing (its test leaves then).
+    long rows = 1;
+    size_t kept = out.stateLoops.size();
+    for (size_t k = open.size(); k-- > 0 && rows <= kMaxRowsPerVisit;) {
+      const LoopPlace& place = loops[size_t(open[k])];
+      long counts = long(place.top) + 1, empties = place.emptyBody ? 2 : 1;
+      if (counts * empties == 1) continue;  // a * whose body takes something: one state
+      out.stateLoops.push_back(StateLoop{open[k], place.top, int(rows), place.emptyBody ? int(rows * counts) : 0});
+      rows *= counts * empties;
+    }
+    if (rows > kMaxRowsPerVisit || out.visitRows + rows > kMaxVisitRows) {
+      out.stateLoops.resize(kept);
+      result.push_back(insts[pc]);
+      continue;
+    }
+    Inst& visit = result.emplace_back();
+    visit.op = Op::kVisit;
+    visit.arg = out.visitRows;
+    visit.stateLoopsFrom = int(kept);
+    visit.stateLoopCount = int(out.stateLoops.size() - kept);
+    out.visitRows += int(rows);
+    result.push_back(insts[pc]);
+  }
+  for (size_t pc = 0; pc < result.size(); ++pc) {
+    Inst& in = result[pc];
+    switch (in.op) {
+      case Op::kSplit: in.x = moved[size_t(in.x)], in.y = moved[size_t(in.y)]; break;
+      case Op::kJump:
+      case Op::kLoopEnd:
+      case Op::kLoopTest: in.x = moved[size_t(in.x)]; break;
+      case Op::kRepeatUnit: in.x = moved[size_t(in.x)], ++pc; break;
+      default: break;
+    }
+  }
+  out.insts = std::move(result);
+}
 
 void AddUnitFirstBytes(const Program& program, const Inst& in, ByteSet& set) {
   switch (in.op) {
@@ -229,7 +462,8 @@ bool FirstBytes(const Program& program, int start, ByteSet& set, size_t maxVisit
       case Op::kAssert:
       case Op::kSave:
       case Op::kClear:
-      case Op::kLoopStart: todo[todoCount++] = pc + 1; break;
+      case Op::kLoopStart:
+      case Op::kVisit: todo[todoCount++] = pc + 1; break;
       case Op::kSplit: todo[todoCount++] = in.x, todo[todoCount++] = in.y; break;
       case Op::kLoopTest: todo[todoCount++] = in.x, todo[todoCount++] = pc + 1; break;
       case Op::kJump:
@@ -254,7 +488,8 @@ void ForEachLeadingItem(const Program& program, Item item) {
     switch (program.insts[pc].op) {
       case Op::kSave:
       case Op::kClear:
-      case Op::kAssert: continue;
+      case Op::kAssert:
+      case Op::kVisit: continue;
       case Op::kUnit:
       case Op::kClass:
       case Op::kAny:
@@ -396,6 +631,7 @@ void Compile(const Regexp& regexp, Program& out) {
   Compiler compiler(out);
   compiler.Emit(*regexp.root);
   out.insts.emplace_back();  // kMatch
+  AddVisits(out, compiler.Loops());
 
   size_t first = 0;
   while (first < out.insts.size() && out.insts[first].op == Op::kSave) ++first;
@@ -426,6 +662,7 @@ void Compile(const Regexp& regexp, Program& out) {
   Prefix(out, prefix);
   PrepareStartScan(out.hasFirstBytes, out.firstBytes, prefix, out.starts);
   out.gates = Gates(out);
+  if (out.loops || out.visitRows) out.required = Required(regexp, *regexp.root);
 }
 
 }  // namespace matcher

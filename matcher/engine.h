@@ -231,6 +231,7 @@ enum class Op : uint8_t {
   kLoopTest,    // loops[arg]: iterate (body at pc + 1) or leave (to x), per min, max, greedy
   kLoopEnd,     // loops[arg]: count += 1, back to the loop test at x
   kMatch,
+  kVisit,       // where paths join: fails when this search was here before in the same state
 };
 
 struct Inst {
@@ -247,11 +248,28 @@ struct Inst {
                             // one byte below 0x40 (never a trail byte), or -1
   bool takesFollowByte = false;  // kRepeatUnit: the continuation's first item is a unit that
                                  // matches followByte alone, so a candidate found takes it along
+  bool inLoop = false;      // kRepeatUnit: inside a counted loop, whose next iteration may enter it again
+  // kVisit, kRepeatUnit: the loops whose state picks its row or memo slot, in Program::stateLoops.
+  int stateLoopsFrom = 0;
+  int stateLoopCount = 0;
 
   int ClassIndex() const { return arg; }   // kClass: its class in Program::classes
   int CaptureSlot() const { return arg; }  // kSave, kClear: 2 * group for its start, + 1 for its end
   int LoopIndex() const { return arg; }    // kLoopStart, kLoopTest, kLoopEnd: the loop's counter
-  int MemoSlot() const { return arg; }     // kRepeatUnit: its memo slot, or -1
+  int MemoSlot() const { return arg; }     // kRepeatUnit: its first memo slot, or -1
+  int FirstRow() const { return arg; }     // kVisit: its first row of visit bits
+};
+
+// A loop around an instruction whose state the rest of a match depends on. A kVisit's row is
+// FirstRow() plus, for each of its loops, stride * min(count, top), plus emptyStride when the
+// loop's iteration began at the position; a repeat's memo slot is MemoSlot() plus the strides
+// of the counts alone (match.cpp says why).
+struct StateLoop {
+  int loop;         // its counter
+  int top;          // the count from which on the loop behaves the same: its max, or its min without one
+  int stride;       // per count
+  int emptyStride;  // 0 when the body cannot match the empty string, so that the loop's test never
+                    // sees an empty iteration and the position it began at does not matter
 };
 
 // A set of bytes, for the first byte of a match or of a continuation. Sets are combined a word
@@ -321,6 +339,16 @@ struct StartScan {
 };
 void PrepareStartScan(bool hasFirstBytes, const ByteSet& firstBytes, const PrefixSets& prefix, StartScan& starts);
 
+// A unit that every match holds. A search looks for it by its bytes (match.cpp): where they are
+// missing, so is the unit, and where they stand the unit may (a trail byte looks the same).
+struct RequiredUnit {
+  unsigned code = 0;  // a byte, or lead * 256 + trail; a letter in lower case when fold is set
+  bool fold = false;  // an ASCII letter, matched in either case
+};
+// The most units of Program::required: enough to find one a subject lacks, few enough that
+// looking for them costs a search nothing it notices.
+constexpr size_t kMaxRequired = 4;
+
 // A compiled pattern.
 struct Program {
   std::vector<Inst> insts;
@@ -339,6 +367,13 @@ struct Program {
   // units (but for a first single one) the repeat takes itself. A start inside the stretch such
   // a repeat learnt it fails from would reach it inside that stretch, so such starts are skipped.
   std::vector<int> gates;
+  // Units every match holds, looked for before a start is tried. Kept only for programs whose
+  // searches may walk a stretch more than once (loops, joins): a search of any other program
+  // costs little more than the look would.
+  std::vector<RequiredUnit> required;
+  // The kVisit instructions' rows of visit bits, one row per state of their loops.
+  int visitRows = 0;
+  std::vector<StateLoop> stateLoops;  // for Inst::stateLoopsFrom
 };
 
 // Compiles a parsed pattern. Never fails for a tree that Parse made.
@@ -362,11 +397,14 @@ struct Entry {
 };
 
 // What a repeat learnt in this search: from every position in [failFrom, stretchEnd] its
-// continuation fails, and its class matches every unit of that stretch.
+// continuation fails, and its class matches every unit of that stretch. Inside loops, one memo
+// for each state of the loops' counts, and for the continuation in the state where no iteration
+// began at the position.
 struct Memo {
   const unsigned char* failFrom = nullptr;
   const unsigned char* stretchEnd = nullptr;
-  const unsigned char* pendingEnd = nullptr;  // stretch end of the repeat being tried now
+  const unsigned char* pendingEnd = nullptr;   // stretch end of the repeat being tried now
+  const unsigned char* pendingFrom = nullptr;  // inside loops: where its failures would be known from
 };
 
 // The working memory of searches, kept between searches with the same program so that a search
@@ -377,6 +415,11 @@ struct Scratch {
   std::vector<intptr_t> counts;
   std::vector<const unsigned char*> iterationStarts;
   std::vector<Memo> memos;  // slot n at n + 1; at 0 the one shared by repeats without a slot
+  // Where kVisit instructions were (match.cpp): the subject in stretches of positions, each
+  // stretch a block of Program::visitRows rows of bits, made as the search first reaches it.
+  std::vector<uint32_t> visitIndex;  // each stretch's block + 1 (0: none yet), from the first reached
+  std::vector<uint64_t> visitBits;   // the blocks
+  size_t visitBlocks = 0;            // blocks of visitBits in use in this search
 };
 
 // Searches [begin, end). On a match, spans holds 2 * (captures + 1) offsets from begin: the whole

@@ -5,19 +5,38 @@
 // Start positions are tried leftmost first: only line starts for a pattern that begins with ^
 // under m, and only where the first few bytes fit (Program::starts). Nothing is prepared per
 // search in proportion to the subject (no pass over it before searching): the tool searches again
-// from each match's end, and such a pass would make its loop quadratic.
+// from each match's end, and such a pass would make its loop quadratic. The one look ahead, for
+// the units every match holds (Program::required), goes forward only and stops at the nearest
+// place of each unit, which a match from there on would hold: no further than the search goes.
 //
 // The scans, which pass long stretches of the subject by blocks where the processor allows (line
 // starts, the run of a class repeat, the byte a repeat gives units back to), are in scan.h; the
 // machine calls them and pays for what they pass.
 //
-// The memo: a greedy, unbounded repeat of one unit outside every loop learns, when all of its
-// choices have failed, the stretch its unit covers and that the continuation fails from every
-// position in it. Without backreferences the continuation's outcome depends on the position
-// alone, so a later start in the same search that enters the repeat inside that stretch fails at
-// once, and one that reaches it skips it; where every match must reach such a repeat through
-// units it takes itself (Program::gates), whole starts inside the stretch are skipped. This keeps
-// the function pattern linear on text where a ")" is never reachable.
+// What a search learns, without back-references (which the parser refuses), rests on one fact:
+// whether the rest of the program matches from an instruction depends on the position and on
+// the loops around it alone, on their counts up to where their bounds stop telling counts apart
+// and on whether their round began at the position (their test leaves after an empty round).
+// Captures only say what the match holds. And a way into a state that a search was in before
+// can only follow the first way's failure, as its success would have ended the search: so a
+// state is walked once, and Perl's answer, the first way that matches, is found by the same way.
+//
+// The memo: an unbounded repeat of one unit learns, when all of its choices have failed, the
+// stretch its unit covers and that the continuation fails from every position in it; so a later
+// entry inside that stretch fails at once, and one that reaches it stops its scan there; where
+// every match must reach such a repeat through units it takes itself (Program::gates), whole
+// starts inside the stretch are skipped. This keeps the function pattern linear on text where a
+// ")" is never reachable. Inside loops a repeat keeps a memo for each state of their counts, and
+// the one place where taking no unit leaves another state (a round of a loop whose body can
+// match nothing began there) is left out of what it learns.
+//
+// The visits: at every join of the program (Program::visitRows, compile.cpp's AddVisits) a
+// search marks the position and the loops' state it came there in, and fails a second arrival
+// in the same. With the memos, that bounds a search by positions x states, however many ways a
+// pattern has to the same place: (?:a|a)*b on a long run of "a" is linear. What is not marked is
+// left to the budget: joins inside loops of too many states (a count of thousands, or counts of
+// dozens nested), joins past a program's first few thousand, and positions past what the bits
+// of a search may take (kMaxVisitWords).
 //
 // The budget: every piece of work whose amount depends on the subject or the pattern is either
 // bounded by a small constant per step or paid from the same count of steps that ends a search
@@ -41,7 +60,8 @@ enum EntryKind : uint32_t {
   kRestoreLoop,    // counts[a] = b, iterationStarts[a] = pos
   kLoopIterate,    // a lazy loop's next iteration: the loop test at pc, from pos
   kGreedyRepeat,   // a greedy repeat at pc last tried its continuation at pos; a: lowest end; b: lead run
-  kLazyRepeat,     // a lazy repeat at pc took a units up to pos
+  kLazyRepeat,     // a lazy repeat at pc took a units up to pos; b: where its memo's failures would start, or -1
+  kRestoreMemo,    // memos[a].pendingEnd = pos, pendingFrom = b as a pointer, for a repeat inside loops
 };
 
 constexpr uint32_t Tag(EntryKind kind, int pc) { return uint32_t(kind) | (uint32_t(pc) << 4); }
@@ -58,6 +78,12 @@ QUELVANE_INLINE void Reset(std::vector<T>& v, size_t n, const T& value) {
 bool IsWordByte(unsigned b) {
   return (b >= '0' && b <= '9') || ((b | 0x20) >= 'a' && (b | 0x20) <= 'z') || b == '_';
 }
+
+// The visit bits (Machine::Visited): positions in stretches of kVisitSpan, each row of a
+// stretch's block that many bits; blocks of a search together at most kMaxVisitWords (32 MiB).
+constexpr size_t kVisitSpan = 256;
+constexpr size_t kVisitWordsPerRow = kVisitSpan / 64;
+constexpr size_t kMaxVisitWords = size_t(4) << 20;
 
 // The number of consecutive lead bytes that end at p - 1, not counting bytes before lo.
 intptr_t LeadRunBefore(const Byte* lo, const Byte* p) {
@@ -254,8 +280,164 @@ class Machine {
     return nullptr;
   }
 
+  // How an instruction's handler goes on: to the instruction at pc, to the last alternative, or
+  // to the end of the search.
+  enum Step { kGo, kFail, kGiveUp };
+
+  // Enters the repeat of one unit at pc from pos: on kGo, pc and pos are where the machine goes
+  // on. Written once for repeats inside loops and outside them, so that those outside, which
+  // most searches run, take none of the work of those inside.
+  template <bool kInLoop>
+  QUELVANE_INLINE Step EnterRepeat(int& pc, const Byte*& pos) {
+    const Inst& in = prog_.insts[size_t(pc)];
+    const Inst& unit = prog_.insts[size_t(pc) + 1];
+    Memo* memo = &s_.memos[size_t(in.MemoSlot() + 1)];
+    bool emptyHere = false;
+    if (kInLoop) memo = MemoOf(in, pos, emptyHere);
+    if (in.greedy) {
+      if (memo->failFrom && memo->failFrom <= pos && pos <= memo->stretchEnd) {
+        // Every choice fails as before, but for taking no unit where an iteration began: the
+        // memo knows only the state past it.
+        if (!emptyHere || !MayFollow(in, pos)) return kFail;
+        pc = in.x;
+        if (in.takesFollowByte) ++pos, ++pc;
+        return kGo;
+      }
+      long count = 0;
+      const Byte* lowest;
+      const Byte* stop;
+      const Byte* p;
+      // The scan stops where an earlier failure is known to stretch from.
+      if (in.min == 1) {
+        // The common +: its one unit is the scan's first, with no look of its own.
+        stop = memo->failFrom && memo->failFrom > pos ? memo->failFrom : nullptr;
+        p = Scan(unit, pos, in.max, stop, count);
+        if (p == pos) return kFail;
+        lowest = pos + UnitLength(pos, end_);
+      } else {
+        lowest = Minimum(pc, pos, count);
+        if (!lowest) return kFail;
+        stop = memo->failFrom && memo->failFrom >= lowest ? memo->failFrom : nullptr;
+        p = Scan(unit, lowest, in.max, stop, count);
+      }
+      const Byte* known = stop && p == stop && (count != in.max) ? stop : nullptr;
+      uint64_t scanned = uint64_t(p - pos);
+      if (known) p = memo->stretchEnd;
+      if (steps_ <= scanned) return kGiveUp;
+      steps_ -= scanned;
+      if (kInLoop && !PendInLoop(in, *memo, pos, lowest, p, emptyHere)) return kGiveUp;
+      memo->pendingEnd = p;
+      intptr_t run = -1;
+      const Byte* c = nullptr;
+      if (!known) c = Candidate(in, lowest, p, run);
+      else if (known != lowest) c = Candidate(in, lowest, Previous(lowest, known, run), run);
+      if (!c) {
+        if (in.MemoSlot() >= 0) {
+          const Byte* from = kInLoop ? memo->pendingFrom : lowest;
+          if (from) memo->failFrom = from, memo->stretchEnd = p;
+        }
+        return kFail;
+      }
+      // With no shorter choice left there is nothing to come back to.
+      if (c > lowest && !Push(kGreedyRepeat, pc, c, int32_t(lowest - begin_), run)) return kGiveUp;
+      pos = c;
+      pc = in.x;
+      if (in.takesFollowByte) ++pos, ++pc;
+      return kGo;
+    }
+    long count = 0;
+    const Byte* lowest = Minimum(pc, pos, count);
+    if (!lowest) return kFail;
+    Charge(uint64_t(lowest - pos));
+    // The choices from lowest up fail as before, but for taking no unit where an iteration began.
+    intptr_t from = -1;
+    if (in.MemoSlot() >= 0) {
+      if (memo->failFrom && memo->failFrom <= lowest && lowest <= memo->stretchEnd) {
+        if (!emptyHere) return kFail;
+        pc = in.x;
+        return kGo;
+      }
+      from = lowest - begin_;
+      if (emptyHere) from = pos < end_ ? from + UnitLength(pos, end_) : -1;
+    }
+    pos = lowest;
+    if (!Push(kLazyRepeat, pc, pos, int32_t(count), from)) return kGiveUp;
+    pc = in.x;
+    return kGo;
+  }
+
+  // The memo of the repeat in entered at p: inside loops, its slot for the state of their counts,
+  // and whether taking no unit leaves the rest of the match in another state than the memo's,
+  // that of the positions past p: when an iteration of one of the loops whose body can match
+  // nothing began at p, so that its test would see an empty iteration.
+  Memo* MemoOf(const Inst& in, const Byte* p, bool& emptyHere) {
+    size_t slot = size_t(in.MemoSlot() + 1);
+    emptyHere = false;
+    const StateLoop* loop = prog_.stateLoops.data() + in.stateLoopsFrom;
+    for (const StateLoop* last = loop + in.stateLoopCount; loop != last; ++loop) {
+      intptr_t n = s_.counts[size_t(loop->loop)];
+      slot += size_t(n < loop->top ? n : loop->top) * size_t(loop->stride);
+      if (loop->emptyStride && p == s_.iterationStarts[size_t(loop->loop)]) emptyHere = in.min == 0;
+    }
+    return &s_.memos[slot];
+  }
+
+  // A greedy repeat inside loops, entered at p with its units from lowest to end, sets out what
+  // its failures will tell. An iteration that its choices lead to may enter it again before they
+  // are all tried, and find its own pending stretch: this one is given back on the way back.
+  bool PendInLoop(const Inst& in, Memo& memo, const Byte* p, const Byte* lowest, const Byte* end, bool emptyHere) {
+    if (in.MemoSlot() < 0) return true;
+    // The pointers as they stand: one left by an earlier search may point into another subject.
+    if (!Push(kRestoreMemo, 0, memo.pendingEnd, int32_t(&memo - s_.memos.data()),
+              reinterpret_cast<intptr_t>(memo.pendingFrom)))
+      return false;
+    memo.pendingFrom = lowest;
+    if (emptyHere) memo.pendingFrom = p < end ? p + UnitLength(p, end_) : nullptr;
+    return true;
+  }
+
+  // A lazy repeat's choices from from to to, a unit boundary where its units end, have all failed.
+  void Learn(const Inst& in, const Byte* from, const Byte* to) {
+    if (from > to) return;
+    bool ignored;
+    Memo& memo = *MemoOf(in, from, ignored);
+    memo.failFrom = from, memo.stretchEnd = to;
+  }
+
   // Takes work from the budget; once it is spent, the next step ends the search.
   void Charge(uint64_t work) { steps_ = steps_ > work ? steps_ - work : 0; }
+
+  // Whether this search was at p in the state of row before; marks it so. The first arrival
+  // makes the block of p's stretch. Where blocks would take more than kMaxVisitWords, arrivals are
+  // not kept, and the search is left to its budget.
+  bool Visited(size_t row, const Byte* p) {
+    size_t offset = size_t(p - begin_);
+    size_t stretch = offset / kVisitSpan;
+    if (!visiting_) {
+      // The first visit of this search: what the last one left goes.
+      visiting_ = true;
+      s_.visitIndex.clear();
+      s_.visitBlocks = 0;
+      firstStretch_ = size_t(start_ - begin_) / kVisitSpan;
+    }
+    if (stretch < firstStretch_) return false;  // never: positions only grow from the first start
+    size_t at = stretch - firstStretch_;
+    if (at >= s_.visitIndex.size()) s_.visitIndex.resize(at + 1, 0);
+    size_t words = size_t(prog_.visitRows) * kVisitWordsPerRow;
+    if (s_.visitIndex[at] == 0) {
+      if ((s_.visitBlocks + 1) * words > kMaxVisitWords) return false;
+      if (s_.visitBits.size() < (s_.visitBlocks + 1) * words)
+        s_.visitBits.resize(std::min(kMaxVisitWords, std::max(s_.visitBits.size() * 2, (s_.visitBlocks + 1) * words)));
+      std::fill_n(s_.visitBits.begin() + ptrdiff_t(s_.visitBlocks * words), words, uint64_t(0));
+      s_.visitIndex[at] = uint32_t(++s_.visitBlocks);
+    }
+    uint64_t& word = s_.visitBits[(s_.visitIndex[at] - 1) * words + row * kVisitWordsPerRow +
+                                  offset % kVisitSpan / 64];
+    uint64_t bit = uint64_t(1) << (offset % 64);
+    if (word & bit) return true;
+    word |= bit;
+    return false;
+  }
 
   // A stretch of lead bytes whose unit boundaries are known: from, a unit boundary, and every
   // byte up to to (not included) a lead byte, so the boundaries in it stand an even distance
@@ -274,6 +456,8 @@ class Machine {
   size_t stackSize_ = 0;  // s_.stack.size(), kept here: a vector of 24-byte entries divides for it
   size_t top_ = 0;
   const Byte* start_ = nullptr;  // the start being tried, a unit boundary
+  bool visiting_ = false;        // a kVisit has been reached in this search
+  size_t firstStretch_ = 0;      // the stretch of the first start that came to one
   LeadStretch leads_{begin_, begin_};
   // The repeat (instruction pc) that, entered anywhere from from to to, cannot take its minimum.
   struct ShortStretch {
@@ -299,11 +483,12 @@ SearchResult Machine::Run(const Byte* start) {
   static const void* const kHandlers[] = {&&unitOp,    &&unitOp,     &&unitOp,       &&unitOp,
                                           &&assertOp,  &&saveOp,     &&clearOp,      &&splitOp,
                                           &&jumpOp,    &&repeatOp,   &&loopStartOp,  &&loopTestOp,
-                                          &&loopEndOp, &&matchOp};
+                                          &&loopEndOp, &&matchOp,    &&visitOp};
   static_assert(int(Op::kUnit) == 0 && int(Op::kClass) == 1 && int(Op::kAny) == 2 && int(Op::kAnyNotLF) == 3 &&
                     int(Op::kAssert) == 4 && int(Op::kSave) == 5 && int(Op::kClear) == 6 && int(Op::kSplit) == 7 &&
                     int(Op::kJump) == 8 && int(Op::kRepeatUnit) == 9 && int(Op::kLoopStart) == 10 &&
-                    int(Op::kLoopTest) == 11 && int(Op::kLoopEnd) == 12 && int(Op::kMatch) == 13,
+                    int(Op::kLoopTest) == 11 && int(Op::kLoopEnd) == 12 && int(Op::kMatch) == 13 &&
+                    int(Op::kVisit) == 14,
                 "kHandlers follows the order of Op");
 #define QUELVANE_NEXT()                                  \
   do {                                                   \
@@ -346,60 +531,13 @@ splitOp:
 jumpOp:
   pc = insts[pc].x;
   QUELVANE_NEXT();
-repeatOp: {
-  const Inst& in = insts[pc];
-  const Inst& unit = insts[pc + 1];
-  if (in.greedy) {
-    Memo* memo = &s_.memos[size_t(in.MemoSlot() + 1)];
-    if (memo->failFrom && memo->failFrom <= pos && pos <= memo->stretchEnd) goto fail;
-    long count = 0;
-    const Byte* lowest;
-    const Byte* stop;
-    const Byte* p;
-    // The scan stops where an earlier failure is known to stretch from.
-    if (in.min == 1) {
-      // The common +: its one unit is the scan's first, with no look of its own.
-      stop = memo->failFrom && memo->failFrom > pos ? memo->failFrom : nullptr;
-      p = Scan(unit, pos, in.max, stop, count);
-      if (p == pos) goto fail;
-      lowest = pos + UnitLength(pos, end_);
-    } else {
-      lowest = Minimum(pc, pos, count);
-      if (!lowest) goto fail;
-      stop = memo->failFrom && memo->failFrom >= lowest ? memo->failFrom : nullptr;
-      p = Scan(unit, lowest, in.max, stop, count);
-    }
-    const Byte* known = stop && p == stop && (count != in.max) ? stop : nullptr;
-    uint64_t scanned = uint64_t(p - pos);
-    if (known) p = memo->stretchEnd;
-    if (steps_ <= scanned) return SearchResult::kTooComplex;
-    steps_ -= scanned;
-    memo->pendingEnd = p;
-    intptr_t run = -1;
-    const Byte* c = nullptr;
-    if (!known) c = Candidate(in, lowest, p, run);
-    else if (known != lowest) c = Candidate(in, lowest, Previous(lowest, known, run), run);
-    if (!c) {
-      if (in.MemoSlot() >= 0) memo->failFrom = lowest, memo->stretchEnd = p;
-      goto fail;
-    }
-    // With no shorter choice left there is nothing to come back to.
-    if (c > lowest && !Push(kGreedyRepeat, pc, c, int32_t(lowest - begin_), run))
-      return SearchResult::kTooComplex;
-    pos = c;
-    pc = in.x;
-    if (in.takesFollowByte) ++pos, ++pc;
-    QUELVANE_NEXT();
+repeatOp:
+  // Inside loops their state picks the memo; the one test is all that a repeat elsewhere pays.
+  switch (insts[pc].inLoop ? EnterRepeat<true>(pc, pos) : EnterRepeat<false>(pc, pos)) {
+    case kGo: QUELVANE_NEXT();
+    case kFail: goto fail;
+    case kGiveUp: return SearchResult::kTooComplex;
   }
-  long count = 0;
-  const Byte* lowest = Minimum(pc, pos, count);
-  if (!lowest) goto fail;
-  Charge(uint64_t(lowest - pos));
-  pos = lowest;
-  if (!Push(kLazyRepeat, pc, pos, int32_t(count), 0)) return SearchResult::kTooComplex;
-  pc = in.x;
-  QUELVANE_NEXT();
-}
 loopStartOp: {
   int loop = insts[pc].LoopIndex();
   if (!Push(kRestoreLoop, 0, s_.iterationStarts[loop], loop, s_.counts[loop])) return SearchResult::kTooComplex;
@@ -437,6 +575,19 @@ loopEndOp: {
   pc = insts[pc].x;
   QUELVANE_NEXT();
 }
+visitOp: {
+  const Inst& in = insts[pc];
+  size_t row = size_t(in.FirstRow());
+  const StateLoop* loop = prog_.stateLoops.data() + in.stateLoopsFrom;
+  for (const StateLoop* last = loop + in.stateLoopCount; loop != last; ++loop) {
+    intptr_t n = s_.counts[size_t(loop->loop)];
+    row += size_t(n < loop->top ? n : loop->top) * size_t(loop->stride);
+    if (pos == s_.iterationStarts[size_t(loop->loop)]) row += size_t(loop->emptyStride);
+  }
+  if (Visited(row, pos)) goto fail;
+  ++pc;
+  QUELVANE_NEXT();
+}
 matchOp:
   caps[0] = start - begin_;
   caps[1] = pos - begin_;
@@ -454,6 +605,10 @@ fail:
         break;
       case kRestoreCapture:
         caps[e.a] = e.b;
+        continue;
+      case kRestoreMemo:
+        s_.memos[size_t(e.a)].pendingEnd = e.pos;
+        s_.memos[size_t(e.a)].pendingFrom = reinterpret_cast<const Byte*>(e.b);
         continue;
       case kRestoreLoop:
         s_.counts[e.a] = e.b;
@@ -476,9 +631,10 @@ fail:
         if (e.pos > lowest) c = Candidate(rep, lowest, Previous(lowest, e.pos, run), run);
         if (!c) {
           if (rep.MemoSlot() >= 0) {
-            Memo& memo = s_.memos[size_t(rep.MemoSlot() + 1)];
-            memo.failFrom = lowest;
-            memo.stretchEnd = memo.pendingEnd;
+            bool ignored;
+            Memo& memo = rep.inLoop ? *MemoOf(rep, lowest, ignored) : s_.memos[size_t(rep.MemoSlot() + 1)];
+            const Byte* from = rep.inLoop ? memo.pendingFrom : lowest;
+            if (from) memo.failFrom = from, memo.stretchEnd = memo.pendingEnd;
           }
           continue;
         }
@@ -492,7 +648,20 @@ fail:
       case kLazyRepeat: {
         const Inst& rep = insts[at];
         int length;
-        if ((rep.max >= 0 && e.a >= rep.max) || !UnitMatches(insts[at + 1], e.pos, length)) continue;
+        if ((rep.max >= 0 && e.a >= rep.max) || !UnitMatches(insts[at + 1], e.pos, length)) {
+          if (e.b >= 0) Learn(rep, begin_ + e.b, e.pos);
+          continue;
+        }
+        if (e.b >= 0) {
+          // The next choices are known to fail: so do all of this entry's.
+          bool ignored;
+          const Memo& memo = *MemoOf(rep, e.pos, ignored);
+          const Byte* next = e.pos + length;
+          if (memo.failFrom && memo.failFrom <= next && next <= memo.stretchEnd) {
+            Learn(rep, begin_ + e.b, memo.stretchEnd);
+            continue;
+          }
+        }
         ++top_;
         e.pos += length;
         if (e.a < INT32_MAX) ++e.a;
@@ -505,23 +674,74 @@ fail:
 #undef QUELVANE_NEXT
 }
 
-}  // namespace
+// Where the units of Program::required stand next, at or after the start being tried: a match
+// that starts at s holds each of them at s or later, so once one is missing from s on no later
+// start can match either. Each look goes forward only, so a search passes the subject once for
+// each, as the start scans do.
+class RequiredUnits {
+ public:
+  explicit RequiredUnits(const Byte* end) : end_(end) {}
 
-SearchResult Search(const Program& program, const char* beginText, const char* endText,
-                    std::vector<ptrdiff_t>& spans, Scratch& scratch, const Budget& budget) {
-  const Byte* begin = reinterpret_cast<const Byte*>(beginText);
-  const Byte* end = reinterpret_cast<const Byte*>(endText);
-  uint64_t steps = budget.steps ? budget.steps : 50000000u + 64u * uint64_t(end - begin);
-  Machine machine(program, begin, end, scratch, steps, budget.stackEntries);
-  auto finish = [&](SearchResult result) {
-    if (result == SearchResult::kMatch) {
-      // Most patterns have few groups: element by element, not through a call to memmove.
-      size_t n = scratch.captures.size();
-      if (spans.size() != n) spans.resize(n);
-      for (size_t i = 0; i < n; ++i) spans[i] = scratch.captures[i];
+  // Looks for each unit of program from begin on: whether every one stands there.
+  bool Find(const Program& program, const Byte* begin) {
+    for (const RequiredUnit& unit : program.required) {
+      bool pair = unit.code > 0xFF;
+      Look& look = looks_[count_++];
+      look.byte = Byte(pair ? unit.code >> 8 : unit.code);
+      look.other = unit.fold ? int(unit.code & ~0x20u) : -1;
+      look.trail = pair ? int(unit.code & 0xFF) : -1;
+      look.next = Find(look, begin);
+      if (!look.next) return false;
     }
-    return result;
+    return true;
+  }
+
+  // Whether every unit still stands at s or later.
+  bool Ahead(const Byte* s) {
+    for (int i = 0; i < count_; ++i) {
+      Look& look = looks_[i];
+      if (look.next < s && !(look.next = Find(look, s))) return false;
+    }
+    return true;
+  }
+
+ private:
+  struct Look {
+    const Byte* next;  // where its bytes stand next, at or after the starts so far
+    Byte byte;
+    int other;         // the letter's other case, or -1
+    int trail;         // the second byte of a two-byte unit, or -1
   };
+
+  // The first place of the look's bytes from from on, or null. A letter's other case is looked
+  // for only up to where the first one stands, so that a look goes no further than the nearer
+  // of the two: no further than a match that holds either would end.
+  const Byte* Find(const Look& look, const Byte* from) const {
+    if (look.other >= 0) {
+      const Byte* q = from < end_ ? static_cast<const Byte*>(std::memchr(from, look.byte, size_t(end_ - from))) : nullptr;
+      const Byte* to = q ? q : end_;
+      const Byte* r = from < to ? static_cast<const Byte*>(std::memchr(from, look.other, size_t(to - from))) : nullptr;
+      return r ? r : q;
+    }
+    for (;;) {
+      if (from >= end_) return nullptr;
+      const Byte* q = static_cast<const Byte*>(std::memchr(from, look.byte, size_t(end_ - from)));
+      if (!q || look.trail < 0) return q;
+      if (q + 1 < end_ && q[1] == look.trail) return q;
+      from = q + 1;
+    }
+  }
+
+  const Byte* end_;
+  Look looks_[kMaxRequired];
+  int count_ = 0;
+};
+
+// The starts of a search, leftmost first, each tried until one matches. Written once for
+// programs with required units and without them, so that those without take none of the looks.
+template <bool kLooks>
+SearchResult TryStarts(const Program& program, const Byte* begin, const Byte* end, Machine& machine,
+                       const Scratch& scratch) {
   // A start inside the stretch that the gate repeat has failed from fails too: the search goes
   // on from the stretch's end.
   auto skipTo = [&](const Byte* s) -> const Byte* {
@@ -532,14 +752,17 @@ SearchResult Search(const Program& program, const char* beginText, const char* e
     }
     return to;
   };
-  if (program.anchor == Anchor::kText) return finish(machine.Run(begin));
+  // Before any start is tried, and again before each: the units every match holds.
+  RequiredUnits required(end);
+  if (kLooks && !required.Find(program, begin)) return SearchResult::kNoMatch;
+  if (program.anchor == Anchor::kText) return machine.Run(begin);
   if (program.anchor == Anchor::kLineStart) {
     auto fits = [&](const Byte* s) { return PrefixFits(program, s, end); };
     if (begin < end && fits(begin)) {
       SearchResult result = machine.Run(begin);
-      if (result != SearchResult::kNoMatch) return finish(result);
+      if (result != SearchResult::kNoMatch) return result;
     } else if (begin == end && !program.hasFirstBytes) {
-      return finish(machine.Run(begin));
+      return machine.Run(begin);
     }
     for (const Byte* p = begin;;) {
       const Byte* s = NextLineStart(program, p, end);
@@ -548,23 +771,44 @@ SearchResult Search(const Program& program, const char* beginText, const char* e
         p = skip - 1;  // on from the byte before the stretch's end, a line feed or not
         continue;
       }
+      if (kLooks && !required.Ahead(s)) return SearchResult::kNoMatch;
       SearchResult result = machine.Run(s);
-      if (result != SearchResult::kNoMatch) return finish(result);
+      if (result != SearchResult::kNoMatch) return result;
       p = s;
     }
   }
   for (const Byte* s = begin;;) {
-    if (s == end) return program.hasFirstBytes ? SearchResult::kNoMatch : finish(machine.Run(s));
+    if (s == end) return program.hasFirstBytes ? SearchResult::kNoMatch : machine.Run(s);
     if (PrefixFits(program, s, end)) {
       if (const Byte* skip = skipTo(s)) {
         s = skip;
         continue;
       }
+      if (kLooks && !required.Ahead(s)) return SearchResult::kNoMatch;
       SearchResult result = machine.Run(s);
-      if (result != SearchResult::kNoMatch) return finish(result);
+      if (result != SearchResult::kNoMatch) return result;
     }
     s += UnitLength(s, end);
   }
+}
+
+}  // namespace
+
+SearchResult Search(const Program& program, const char* beginText, const char* endText,
+                    std::vector<ptrdiff_t>& spans, Scratch& scratch, const Budget& budget) {
+  const Byte* begin = reinterpret_cast<const Byte*>(beginText);
+  const Byte* end = reinterpret_cast<const Byte*>(endText);
+  uint64_t steps = budget.steps ? budget.steps : 50000000u + 64u * uint64_t(end - begin);
+  Machine machine(program, begin, end, scratch, steps, budget.stackEntries);
+  SearchResult result = program.required.empty() ? TryStarts<false>(program, begin, end, machine, scratch)
+                                                 : TryStarts<true>(program, begin, end, machine, scratch);
+  if (result == SearchResult::kMatch) {
+    // Most patterns have few groups: element by element, not through a call to memmove.
+    size_t n = scratch.captures.size();
+    if (spans.size() != n) spans.resize(n);
+    for (size_t i = 0; i < n; ++i) spans[i] = scratch.captures[i];
+  }
+  return result;
 }
 
 }  // namespace matcher

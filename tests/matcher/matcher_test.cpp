@@ -229,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(Table, Quantifiers, testing::Values(
     Case{"/a{3}?b/", "aab aaab", "4-8"},
     Case{"/(?:a{3}|b)c/", "aabc", "2-4"}));
 
-// The memo remembers failures of a greedy class repeat for later starts of the same search;
+// The memo remembers failures of an unbounded class repeat for later starts of the same search;
 // these cases enter such a repeat from several starts and from several paths of one start.
 class Memo : public testing::TestWithParam<Case> {};
 TEST_P(Memo, Match) { ExpectCase(GetParam()); }
@@ -243,7 +243,11 @@ INSTANTIATE_TEST_SUITE_P(Table, Memo, testing::Values(
     Case{"/[^z]+b/", "aaab aaa", "0-4"},
     Case{"/(?:x|[^z]*)q/", "aaq", "0-3"},
     Case{"/a([^z]*)c/", "abcbc", "0-5 1-4"},
-    Case{"/(?:a[^z]*b)+c/", "ab abc", "0-6"},   // inside a loop: no memo
+    Case{"/(?:a[^z]*b)+c/", "ab abc", "0-6"},   // inside a loop: a memo for each state of its count
+    Case{"/(?:a[^z]*b)+c/", "ab ab", "-"},
+    Case{"/(?:x[^z]*?y){2}z/", "xayxy xy xyz", "0-12"},   // lazy, and a count of two
+    Case{"/(?:[^z]*)*z/", "aaz", "0-3"},       // a round that begins where its repeat takes nothing
+    Case{"/(?:[^z]*?)+?z/", "aaz", "0-3"},
     Case{"/a+b/", "aaaaaaac aaab", "9-13"},
     // Starts inside a stretch that failed are skipped; the search goes on at its end.
     Case{"/x[^{]*y/", "xa xb {xy", "7-9"},
@@ -251,6 +255,27 @@ INSTANTIATE_TEST_SUITE_P(Table, Memo, testing::Values(
     Case{"/[^{]x*y/", "ab{xy", "3-5"},
     Case{"/(?:b|a)[^{]*y/", "ab ab{y", "-"},
     Case{"/(?m)^a[^{}]*[)]/", "a(\na(\n}\na)\n", "8-10"}));
+
+// The units every match holds are looked for before any start is tried, and again as later
+// starts pass them: one that a branch, an optional item or a repeat of none may lack is none of
+// them, a letter under /i is either case, and bytes that only look like a unit do not match.
+class RequiredUnits : public testing::TestWithParam<Case> {};
+TEST_P(RequiredUnits, Match) { ExpectCase(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Table, RequiredUnits, testing::Values(
+    Case{"/(?:a|b)*c/", "aabc", "0-4"},
+    Case{"/(?:a|b)*c/", "aab", "-"},
+    Case{"/(?:a|b)+c/", "cab", "-"},            // the only c stands before every later start
+    Case{"/(?:a|b)+c/", "ab bc", "3-5"},
+    Case{"/(?:ab|cb)+d/", "cbd", "0-3"},
+    Case{"/(?:xa|y)+/", "yy", "0-2"},
+    Case{"/(?:a|b)*c?d/", "abd", "0-3"},
+    Case{"/(?:x(?:q)*)+z/", "xxz", "0-3"},
+    Case{"/(?:x(?:qq){0,2})+z/", "xxz", "0-3"},
+    Case{"/(?:x|y)*b/i", "xyB", "0-3"},
+    Case{"/(?:x|y)*B/i", "xyb", "0-3"},
+    Case{"/(?:a|b)*[cC]/", "abC", "0-3"},
+    Case{"/(?:a|b)*\x83\x7B/", "ab\x83\x7B", "0-4"},
+    Case{"/(?:a|b)*\x83\x7B/", "ab\x81\x83\x7B", "-"}));
 
 // Which bytes can start a match: every branch counts, lazy ones too.
 class FirstBytes : public testing::TestWithParam<Case> {};
@@ -627,14 +652,29 @@ TEST(BadInput, HugePatternsAndSubjects) {
   EXPECT_EQ(Describe("/^a+\\n/m", big), "0-" + std::to_string(big.size()));
 }
 
+std::string Repeated(const std::string& piece, size_t count) {
+  std::string out;
+  out.reserve(piece.size() * count);
+  for (size_t i = 0; i < count; ++i) out += piece;
+  return out;
+}
+
 // A search that needs more than its budget ends with an error, never with a wrong answer.
 TEST(Budget, ExhaustedSearchesReportTooComplex) {
-  EXPECT_EQ(Describe("/(a*)*b/", std::string(40, 'a')), "error: pattern too complex");
+  // Where paths join, a search keeps where it has been only while the loops around have few
+  // states: a count of thousands leaves it to try every way, 2^40 of them here.
+  EXPECT_EQ(Describe("/(?:a|a){0,2000}b/", std::string(40, 'a') + "cb"), "error: pattern too complex");
+  EXPECT_EQ(Describe("/(?:a|a){0,1000}b/", std::string(40, 'a') + "cb"), "41-42");
 
-  struct Row { const char* pattern; std::string subject; uint64_t steps; size_t entries; };
+  struct Row { std::string pattern; std::string subject; uint64_t steps; size_t entries; };
   const size_t kEntries = size_t(4) << 20;
   const std::string kLeadRun = std::string(size_t(1) << 20, '\x81') + "A";
-  for (const Row& row : {Row{"/(?:a|aa)*c/", std::string(40, 'a'), 100000, kEntries},
+  for (const Row& row : {Row{"/(?:a|aa)*c/", std::string(40000, 'a') + "c", 100000, kEntries},
+                         // So do two nested counts of forty, and the joins past the first few
+                         // thousand of a long pattern (the last 904 of these 5000): each of these
+                         // would take 2^40 ways or more, far past the million steps given here.
+                         Row{"/(?:(?:a|a){1,40}){1,40}b/", std::string(100, 'a') + "cb", 1000000, kEntries},
+                         Row{"/" + Repeated("(?:a|a)", 5000) + "b/", std::string(5000, 'a') + "cb", 1000000, kEntries},
                          Row{"/(?:(a)|b)*c/", std::string(10000, 'a') + "c", 0, 1000},
                          // Searches that never backtrack, on a long subject, each ended by the
                          // one charge it needs: a walk back through a run of lead bytes to tell
@@ -646,7 +686,7 @@ TEST(Budget, ExhaustedSearchesReportTooComplex) {
                          Row{"/^a{50000,}?/", std::string(60000, 'a'), 1000, kEntries}}) {
     matcher::Regexp parsed;
     std::string error;
-    ASSERT_TRUE(matcher::Parse(row.pattern, parsed, error)) << error;
+    ASSERT_TRUE(matcher::Parse(row.pattern.c_str(), parsed, error)) << error;
     matcher::Program program;
     matcher::Compile(parsed, program);
     matcher::Scratch scratch;
@@ -657,14 +697,14 @@ TEST(Budget, ExhaustedSearchesReportTooComplex) {
     small.steps = row.steps;
     small.stackEntries = row.entries;
     EXPECT_EQ(matcher::Search(program, begin, end, spans, scratch, small), matcher::SearchResult::kTooComplex)
-        << row.pattern;
+        << row.pattern.substr(0, 40);
   }
   // The same search that ran out of entries above fits the default budget, with Perl's spans.
   EXPECT_EQ(Describe("/(?:(a)|b)*c/", std::string(10000, 'a') + "c"), "0-10001 9999-10000");
 }
 
-// Searches on 1 MiB whose work once grew faster than the subject without the budget counting
-// it. Each must end, with the right answer, well inside the test's time.
+// Searches on long subjects whose work once grew faster than the subject, or past the budget.
+// Each must end, with the right answer, well inside the test's time.
 struct LongCase {
   const char* name;
   std::string pattern;
@@ -673,13 +713,6 @@ struct LongCase {
 };
 
 void PrintTo(const LongCase& c, std::ostream* out) { *out << c.name; }
-
-std::string Repeated(const std::string& piece, size_t count) {
-  std::string out;
-  out.reserve(piece.size() * count);
-  for (size_t i = 0; i < count; ++i) out += piece;
-  return out;
-}
 
 constexpr size_t kMiB = size_t(1) << 20;
 const std::string kLeads(kMiB, '\x81');
@@ -734,6 +767,15 @@ INSTANTIATE_TEST_SUITE_P(Table, LongSubjects, testing::Values(
     LongCase{"LazyMinimumRunsOutAtEveryStart", "/a{65534}?/", kShortStretches, "-"},
     LongCase{"MinimumFoundAfterShortStretches", "/a{65534}/", kShortStretches + std::string(65534, 'a'),
              "1040016-1105550"},
+    // Two ways through every round of a repeat, 2^100000 in all: the subject lacks the "b" that
+    // every match holds, or holds it only after the run, and the search walks each (round,
+    // position) once. A single unit repeated with several choices is such a join too.
+    LongCase{"AmbiguousRepeatWithoutTheRequiredUnit", "/(?:a|a)*b/", std::string(100000, 'a'), "-"},
+    LongCase{"AmbiguousRepeatThenTheRequiredUnit", "/(?:a|a)*b/", std::string(100000, 'a') + "cb", "100001-100002"},
+    LongCase{"AmbiguousCapturingRepeatThenTheRequiredUnit", "/(a|a)*b/", std::string(100000, 'a') + "cb",
+             "100001-100002 ?"},
+    LongCase{"NestedRepeatsThenTheRequiredUnit", "/(?:a*)*b/", std::string(100000, 'a') + "cb", "100001-100002"},
+    LongCase{"OptionalUnitsThenTheirMinimum", "/" + Repeated("a?", 30) + "a{30}/", std::string(30, 'a'), "0-30"},
     // Thousands of two-byte ranges in a class, for every unit tried.
     LongCase{"ClassesOfManyPairRanges", "/[" + ManyPairs(0) + "]|[" + ManyPairs(1) + "]/",
              Repeated("\x82\xA0", kMiB / 2) + ManyPairs(1).substr(5000, 2), "1048576-1048578"}),

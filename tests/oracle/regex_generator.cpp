@@ -3,6 +3,7 @@
 // and the captures get exercised, not only the "no match" path.
 #include "regex_generator.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 
@@ -68,7 +69,10 @@ std::string Escaped(const std::string& s) {
   return out;
 }
 
-RegexGenerator::RegexGenerator(uint64_t seed) : state_(seed * 0x9E3779B97F4A7C15ull + 1) {}
+RegexGenerator::RegexGenerator(uint64_t seed) : RegexGenerator(seed, Settings()) {}
+
+RegexGenerator::RegexGenerator(uint64_t seed, Settings settings)
+    : state_(seed * 0x9E3779B97F4A7C15ull + 1), settings_(settings) {}
 
 // xorshift64*: small, fast and the same everywhere, unlike the standard distributions.
 uint32_t RegexGenerator::Random() {
@@ -167,21 +171,28 @@ RegexGenerator::Piece RegexGenerator::Sequence(Flags& flags, int depth, bool rep
   Piece result = Fixed("", "");
   bool consumes = false;
   bool afterNulEscape = false;
+  bool longRun = false;  // one in a sequence: runs of several repeats in a row multiply Perl's work
   for (int k = 0; k < length || (repeated && !consumes); ++k) {
     if (flags.x && Chance(25)) {
       result.text += Whitespace();
       afterNulEscape = false;
     }
-    bool wantQuantifier = !repeated && Chance(35);
+    // Repeats two deep at most: three deep, Perl itself can take exponential time.
+    bool wantQuantifier = (!repeated || (settings_.ambiguousRepeats && repeatDepth_ < 2)) && Chance(35);
     bool quantifiable = false;
     bool atomConsumes = false;
+    bool holdsRepeat = false;
     Piece atom;
     if (k >= length) {
       atom = Literal(flags);  // a repeated group must consume something
       quantifiable = atomConsumes = true;
     } else {
+      int quantifiersBefore = quantifiers_;
+      repeatDepth_ += wantQuantifier;
       atom = Atom(flags, depth, repeated || wantQuantifier, &quantifiable);
+      repeatDepth_ -= wantQuantifier;
       atomConsumes = quantifiable;
+      holdsRepeat = quantifiers_ != quantifiersBefore;
     }
     // "\0" followed by a digit would read as an octal escape.
     if (afterNulEscape && !atom.text.empty() && std::isdigit(static_cast<unsigned char>(atom.text[0]))) {
@@ -191,8 +202,22 @@ RegexGenerator::Piece RegexGenerator::Sequence(Flags& flags, int depth, bool rep
     consumes = consumes || atomConsumes;
     if (wantQuantifier && quantifiable) {
       int minCount = 0, maxCount = 0;
-      atom.text += Quantifier(&minCount, &maxCount);
+      bool unbounded = false;
+      // Perl remembers where a greedy, unbounded repeat of a group failed, but not a bounded or
+      // lazy one: such a repeat of a group inside another repeated group, or around a repeat,
+      // can take Perl itself exponential time.
+      bool group = atom.text[0] == '(';
+      bool unboundedOnly = settings_.ambiguousRepeats && group && (repeated || holdsRepeat);
+      atom.text += Quantifier(&minCount, &maxCount, &unbounded, unboundedOnly);
+      ++quantifiers_;
       afterNulEscape = false;
+      // Long runs, where a backtracker's ways through an ambiguous repeat add up; only outside
+      // repeated groups, so that nested repeats do not multiply them.
+      if (settings_.ambiguousRepeats && unbounded && !repeated && !longRun && Chance(75)) {
+        longRun = true;
+        minCount = std::max(minCount, 20);
+        maxCount = minCount + 60;
+      }
       for (std::string& sample : atom.samples) {
         int count = minCount + Pick(maxCount - minCount + 1);
         std::string once = sample;
@@ -250,10 +275,26 @@ RegexGenerator::Piece RegexGenerator::Group(const Flags& outer, int depth, bool 
     inRepeatBody_ = true;
     capturesInRepeat_ = 0;
   }
+  int capturesBefore = capturesInRepeat_;
   Piece body = Alternation(inner, depth + 1, repeated);
+  if (settings_.ambiguousRepeats && repeated && Chance(75)) body = Overlap(body, capturesInRepeat_ != capturesBefore);
   if (entersBody) inRepeatBody_ = false;
   body.text = open + body.text + ")";
   return body;
+}
+
+// body with an alternative in front that matches some of what body matches: a copy of it, or an
+// item that takes most characters. It stands first, so that a capturing group inside body stays
+// in the last alternative.
+RegexGenerator::Piece RegexGenerator::Overlap(const Piece& body, bool capturing) {
+  // A copy only of a body without groups of its own: a group's inline flags would hold on into
+  // the alternatives after it.
+  if (!capturing && body.text.find('(') == std::string::npos && Chance(40)) {
+    return Piece{body.text + "|" + body.text, body.samples};
+  }
+  static const char* const kWide[] = {".", "\\w", "\\S", "\\D", "[^;]", "\\w+", ".+?", "\\S*"};
+  int wide = Pick(repeatDepth_ < 2 ? 8 : 5);  // repeats two deep at most
+  return Piece{std::string(kWide[wide]) + "|" + body.text, body.samples};
 }
 
 // One literal character, written the way a person might: bare, escaped, or by code.
@@ -380,11 +421,13 @@ RegexGenerator::Piece RegexGenerator::Class() {
   return p;
 }
 
-std::string RegexGenerator::Quantifier(int* minCount, int* maxCount) {
+std::string RegexGenerator::Quantifier(int* minCount, int* maxCount, bool* unbounded, bool unboundedOnly) {
   std::string q;
-  switch (Pick(6)) {
-    case 0: q = "*"; *minCount = 0; *maxCount = 3; break;
-    case 1: q = "+"; *minCount = 1; *maxCount = 3; break;
+  *unbounded = false;
+  static const int kUnbounded[] = {0, 1, 4};
+  switch (unboundedOnly ? kUnbounded[Pick(3)] : Pick(6)) {
+    case 0: q = "*"; *minCount = 0; *maxCount = 3; *unbounded = true; break;
+    case 1: q = "+"; *minCount = 1; *maxCount = 3; *unbounded = true; break;
     case 2: q = "?"; *minCount = 0; *maxCount = 1; break;
     case 3: {
       int n = Pick(4);
@@ -397,6 +440,7 @@ std::string RegexGenerator::Quantifier(int* minCount, int* maxCount) {
       q = "{" + std::to_string(n) + ",}";
       *minCount = n;
       *maxCount = n + 2;
+      *unbounded = true;
       break;
     }
     default: {
@@ -408,7 +452,7 @@ std::string RegexGenerator::Quantifier(int* minCount, int* maxCount) {
       break;
     }
   }
-  if (Chance(30)) q += '?';
+  if (!unboundedOnly && Chance(30)) q += '?';
   return q;
 }
 

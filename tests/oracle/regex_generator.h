@@ -8,6 +8,17 @@
 // itself never backtracks for long, and every alternative of a repeated group consumes at
 // least one character, so that no repetition can be empty.
 //
+// With Settings::ambiguousRepeats the generator makes the repeats a backtracker can walk in many
+// ways: repeated groups with an alternative in front that matches some of what the rest does
+// ("(?:\w|a)*", "(?:ab|ab)+"), quantifiers inside repeated groups (bodies that may match nothing
+// among them), and samples in which an unbounded repeat takes 20 to 80 rounds, so that the
+// subjects made from them are long enough for such repeats to matter. They keep to what Perl
+// itself mostly answers at once: repeats nest two deep at most, and a repeat of a group inside
+// another repeat, or around one, has no upper bound (Perl remembers the failures of those alone).
+// Even so, about one seed in thirty makes a pattern that Perl takes minutes over, and about one
+// in two hundred meets a fault of Perl's own (it misses the match of ((Za)+|)Zx(?:~{3}){2,} in
+// "Zx~~~~~~"): pick new seeds by running them first.
+//
 // A repeated group holds at most one capturing group, and only in the last alternative of any
 // alternation inside it. Perl has a long-standing fault there: when an alternative inside a
 // repeat sets a group and then fails, and the same iteration goes on through another
@@ -33,15 +44,22 @@ struct GeneratedCase {
 // Deterministic: the same seed gives the same cases on every machine.
 class RegexGenerator {
  public:
+  struct Settings {
+    bool ambiguousRepeats = false;
+  };
   explicit RegexGenerator(uint64_t seed);
+  RegexGenerator(uint64_t seed, Settings settings);
 
   GeneratedCase Next(int subjectsPerPattern);
 
  private:
   uint64_t state_;
+  Settings settings_;
   bool inRepeatBody_ = false;  // generating the inside of a quantified group
   int capturesInRepeat_ = 0;   // capturing groups made inside it so far
   int notLastAlternative_ = 0; // inside it, within an alternative that another one follows
+  int quantifiers_ = 0;        // quantifiers made so far
+  int repeatDepth_ = 0;        // quantified groups around the piece being made
   uint32_t Random();
   int Pick(int n);              // 0 .. n-1
   bool Chance(int percent);
@@ -66,7 +84,8 @@ class RegexGenerator {
   Piece Escape();
   Piece Class();
   std::string ClassChar(char c);
-  std::string Quantifier(int* minCount, int* maxCount);
+  std::string Quantifier(int* minCount, int* maxCount, bool* unbounded, bool unboundedOnly);
+  Piece Overlap(const Piece& body, bool capturing);
   std::string FlagLetters(Flags* flags);
   std::string Whitespace();
   char RandomSubjectChar();
