@@ -1,7 +1,7 @@
 // The built tool stays lean press after press: every generate run loads Bregexp.dll, searches,
 // and unloads it, so a library or a run that leaves memory or a handle behind makes the tool grow
 // by it at every press. The tool is driven from outside as a user drives it, and its working set,
-// what the task manager shows, and the handles it holds are read before and after the presses.
+// what the task manager shows, and where its next handle goes are read before and after the presses.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -31,8 +31,9 @@ constexpr int kPresses = 300;
 constexpr long long kBound = 512 * 1024;
 // The library as it used to be built kept one handle a press, the lock of libgcc's unwinder: 300
 // over the presses. Built as it is now, the tool holds the same handles after them as before.
-// A few leave room for a one-off of Wine's.
-constexpr long kHandleBound = 4;
+// The place of the next handle may jump over a run in use when a one-off of Wine's takes the free
+// place below them, hence sixteen.
+constexpr long kHandleBound = 16;
 
 TEST(PressMemory, ThreeHundredGeneratePressesGrowTheToolByLessThanHalfAMegabyteAndNoHandle) {
   RunningTool tool;
@@ -50,7 +51,7 @@ TEST(PressMemory, ThreeHundredGeneratePressesGrowTheToolByLessThanHalfAMegabyteA
   const long long growth = static_cast<long long>(tool.WorkingSet()) - before;
   const long handleGrowth = tool.Handles() - handlesBefore;
 
-  std::printf("working set %lld KB after %d presses, %+lld KB after %d more; %ld handles, %+ld\n",
+  std::printf("working set %lld KB after %d presses, %+lld KB after %d more; next handle at %ld, %+ld\n",
               before / 1024, kWarmUp, growth / 1024, kPresses, handlesBefore, handleGrowth);
   EXPECT_LT(growth, kBound);
   EXPECT_LE(handleGrowth, kHandleBound);

@@ -145,4 +145,4 @@ long RunningTool::WaitForExit() {
 
 size_t RunningTool::WorkingSet() const { return WorkingSetBytes(process_.hProcess); }
 
-long RunningTool::Handles() const { return HandleCount(process_.dwProcessId); }
+long RunningTool::Handles() const { return NextHandleSlot(process_.hProcess); }

@@ -60,7 +60,7 @@ class RunningTool {
 
   // The tool process's working set in bytes, as the task manager shows it (0 if unreadable).
   size_t WorkingSet() const;
-  // The handles the tool process holds (-1 if unreadable).
+  // Where the tool process's next handle goes, counted in handles (-1 if unreadable).
   long Handles() const;
 
  private:

@@ -30,12 +30,13 @@ constexpr int kCheckEvery = 100;
 // semaphore, the lock of libgcc's unwinder, made when the library registered its frame tables at
 // load: 2,000 handles. 64 KB of heap is a 32-byte average a cycle, a tenth of the smallest of
 // those, with room for a one-off allocation of Wine's; the working set counts the pages touched,
-// and the old library's grew by 4 to 16 KB a cycle; a few handles leave room for one-offs of
-// Wine's, and one kept per load would pass them at the first check point.
+// and the old library's grew by 4 to 16 KB a cycle; the place of the next handle may jump over
+// a run of handles in use when a one-off of Wine's takes the free place below them, hence
+// sixteen, and one handle kept per load would pass them at the first check point.
 constexpr long long kHeapBound = 64 * 1024;
 constexpr long long kWorkingSetBound = 512 * 1024;
 constexpr long kTlsBound = 4;
-constexpr long kHandleBound = 4;
+constexpr long kHandleBound = 16;
 
 const char kText[] =
     "static int add(int a, int b)\r\n"
@@ -53,7 +54,7 @@ struct Footprint {
 Footprint Now() {
   return {static_cast<long long>(HeapBytesInUse()),
           static_cast<long long>(WorkingSetBytes(GetCurrentProcess())),
-          static_cast<long>(FirstFreeTlsSlot()), HandleCount(GetCurrentProcessId())};
+          static_cast<long>(FirstFreeTlsSlot()), NextHandleSlot(GetCurrentProcess())};
 }
 
 bool WithinBounds(const Footprint& growth) {
@@ -106,7 +107,7 @@ TEST_P(Unload, EachLoadSearchAndUnloadGivesBackWhatItTook) {
               now.handles - start.handles};
   }
   std::printf("%s: after %d cycles the heap has grown by %lld bytes, the working set by %lld KB, "
-              "the TLS slots in use by %ld, the handles by %ld\n",
+              "the TLS slots in use by %ld, the place of the next handle by %ld\n",
               library.name, cycles, growth.heap, growth.workingSet / 1024, growth.tls,
               growth.handles);
   EXPECT_LE(growth.heap, kHeapBound) << "bytes in use on the heaps, after " << cycles << " cycles";

@@ -45,42 +45,21 @@ inline DWORD FirstFreeTlsSlot() {
   return slot;
 }
 
-// The handles a process holds, by the system's table of every handle (GetProcessHandleCount
-// answers 0 under Wine; this table is filled in there too). -1 when it cannot be read.
-inline long HandleCount(DWORD processId) {
-  // The table's layout as the system has it: NtQuerySystemInformation, class 16.
-  struct Entry {
-    USHORT processId;  // the low sixteen bits: enough for the test's own processes under Wine
-    USHORT creatorBackTraceIndex;
-    UCHAR objectType;
-    UCHAR attributes;
-    USHORT value;
-    PVOID object;
-    ULONG access;
-  };
-  struct Table {
-    ULONG count;
-    Entry entries[1];
-  };
-  using Query = LONG(WINAPI*)(ULONG, PVOID, ULONG, PULONG);
-  static const auto query = reinterpret_cast<Query>(reinterpret_cast<void*>(
-      GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQuerySystemInformation")));
-  if (!query) return -1;
-  std::vector<char> buffer(1 << 16);
-  for (;;) {
-    ULONG needed = 0;
-    LONG status = query(16, buffer.data(), static_cast<ULONG>(buffer.size()), &needed);
-    if (status == static_cast<LONG>(0xC0000004)) {  // STATUS_INFO_LENGTH_MISMATCH
-      buffer.resize(buffer.size() * 2);
-      continue;
-    }
-    if (status != 0) return -1;
-    break;
+// Where the next handle of a process goes, counted in handles: a new handle takes the lowest free
+// place of the process's table and handle values step by 4, so every handle that is kept and
+// never closed moves it up by one or more. GetProcessHandleCount answers 0 under Wine, and the
+// system's table of every handle (NtQuerySystemInformation) takes Wine's server down when
+// processes start and end beside the query; this asks the process's own table, there and on
+// Windows. The probe is a duplicate of this process's handle, made in process and closed there
+// again. -1 when it cannot be made.
+inline long NextHandleSlot(HANDLE process) {
+  HANDLE probe = nullptr;
+  if (!DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), process, &probe, 0, FALSE, DUPLICATE_SAME_ACCESS))
+    return -1;
+  if (GetProcessId(process) == GetCurrentProcessId()) {
+    CloseHandle(probe);
+  } else {
+    DuplicateHandle(process, probe, nullptr, nullptr, 0, FALSE, DUPLICATE_CLOSE_SOURCE);
   }
-  const auto* table = reinterpret_cast<const Table*>(buffer.data());
-  long count = 0;
-  for (ULONG i = 0; i < table->count; ++i) {
-    if (table->entries[i].processId == static_cast<USHORT>(processId)) ++count;
-  }
-  return count;
+  return static_cast<long>(reinterpret_cast<uintptr_t>(probe) / 4);
 }
