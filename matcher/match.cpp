@@ -366,11 +366,23 @@ class Machine {
     return kGo;
   }
 
+  // EnterRepeat for a repeat inside loops, out of the machine's loop, so that the loop keeps its
+  // registers and its code for the repeats that most searches run.
+  struct Entered {
+    Step step;
+    int pc;
+    const Byte* pos;
+  };
+  __attribute__((noinline)) Entered EnterRepeatInLoop(int pc, const Byte* pos) {
+    Step step = EnterRepeat<true>(pc, pos);
+    return Entered{step, pc, pos};
+  }
+
   // The memo of the repeat in entered at p: inside loops, its slot for the state of their counts,
   // and whether taking no unit leaves the rest of the match in another state than the memo's,
   // that of the positions past p: when an iteration of one of the loops whose body can match
   // nothing began at p, so that its test would see an empty iteration.
-  Memo* MemoOf(const Inst& in, const Byte* p, bool& emptyHere) {
+  __attribute__((noinline)) Memo* MemoOf(const Inst& in, const Byte* p, bool& emptyHere) {
     size_t slot = size_t(in.MemoSlot() + 1);
     emptyHere = false;
     const StateLoop* loop = prog_.stateLoops.data() + in.stateLoopsFrom;
@@ -531,13 +543,21 @@ splitOp:
 jumpOp:
   pc = insts[pc].x;
   QUELVANE_NEXT();
-repeatOp:
+repeatOp: {
   // Inside loops their state picks the memo; the one test is all that a repeat elsewhere pays.
-  switch (insts[pc].inLoop ? EnterRepeat<true>(pc, pos) : EnterRepeat<false>(pc, pos)) {
+  Step step;
+  if (__builtin_expect(insts[pc].inLoop, false)) {
+    const Entered entered = EnterRepeatInLoop(pc, pos);
+    step = entered.step, pc = entered.pc, pos = entered.pos;
+  } else {
+    step = EnterRepeat<false>(pc, pos);
+  }
+  switch (step) {
     case kGo: QUELVANE_NEXT();
     case kFail: goto fail;
     case kGiveUp: return SearchResult::kTooComplex;
   }
+}
 loopStartOp: {
   int loop = insts[pc].LoopIndex();
   if (!Push(kRestoreLoop, 0, s_.iterationStarts[loop], loop, s_.counts[loop])) return SearchResult::kTooComplex;
