@@ -25,12 +25,17 @@ struct Compiled {
   matcher::Scratch scratch;
   std::vector<ptrdiff_t> spans;
   // startp's entries, then endp's, in one block: inside this object for a pattern of up to
-  // seven groups, so that they cost no allocation.
+  // three groups, so that they cost no allocation.
   char** bounds = nullptr;
   size_t entries = 0;
-  char* fewBounds[16];
+  char* fewBounds[8];
   std::vector<char*> moreBounds;
 };
+
+// Within the sizes that glibc's allocator hands out from its per-thread cache (up to 1,032
+// bytes), where a compile's first allocation takes a few dozen instructions rather than a few
+// hundred.
+static_assert(sizeof(Compiled) <= 1024, "a record's data within the allocator's quick sizes");
 
 // The published members first, so that a BREGEXP* and a Record* are the same address.
 struct Record {

@@ -170,8 +170,9 @@ class Groups : public testing::TestWithParam<Case> {};
 TEST_P(Groups, Match) { ExpectCase(GetParam()); }
 INSTANTIATE_TEST_SUITE_P(Table, Groups, testing::Values(
     Case{"/(a)(b)?/", "a", "0-1 0-1 ?"},
-    // Up to seven groups and past them, where the record's start and end lists take a heap block.
-    Case{"/(a)(b)(c)(d)(e)(f)(g)/", "abcdefg", "0-7 0-1 1-2 2-3 3-4 4-5 5-6 6-7"},
+    // Up to three groups and past them, where the record's start and end lists take a heap block.
+    Case{"/(a)(b)(c)/", "abc", "0-3 0-1 1-2 2-3"},
+    Case{"/(a)(b)(c)(d)(e)?/", "abcd", "0-4 0-1 1-2 2-3 3-4 ?"},
     Case{"/(a)(b)(c)(d)(e)(f)(g)(h)(i)?/", "abcdefgh", "0-8 0-1 1-2 2-3 3-4 4-5 5-6 6-7 7-8 ?"},
     Case{"/(a)|b/", "b", "0-1 ?"},
     Case{"/a|ab/", "ab", "0-1"},                 // the first alternative that fits wins
