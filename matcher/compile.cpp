@@ -58,12 +58,16 @@ bool AsRequired(const Regexp& regexp, const Node& node, RequiredUnit& unit) {
   if (node.kind != NodeKind::kClass) return false;
   const CharClass& cls = regexp.classes[size_t(node.classIndex)];
   if (cls.negated || !cls.pairs.empty()) return false;
-  int count = 0, first = -1;
-  for (unsigned b = 0; b < 256; ++b)
-    if (cls.HasByte(b)) count++, first = first < 0 ? int(b) : first;
-  if (count == 1) return unit = RequiredUnit{unsigned(first), false}, true;
-  bool letter = count == 2 && first >= 'A' && first <= 'Z' && cls.HasByte(unsigned(first) | 0x20);
-  if (letter) unit = RequiredUnit{unsigned(first) | 0x20, true};
+  const ByteSet set = SingleBytes(cls);
+  int only = set.Single();
+  if (only >= 0) return unit = RequiredUnit{unsigned(only), false}, true;
+  // A letter in both cases: without the lower-case letters one upper-case letter is left, and the
+  // set holds the same lower-case ones as upper-case ones.
+  ByteSet upper = set;
+  upper.bits[3] &= ~kAsciiLetterBits;
+  only = upper.Single();
+  bool letter = only >= 'A' && only <= 'Z' && set.bits[3] == set.bits[2];
+  if (letter) unit = RequiredUnit{unsigned(only) | 0x20, true};
   return letter;
 }
 

@@ -289,6 +289,10 @@ struct ByteSet {
   int Single() const;  // the one member when there is exactly one, else -1
 };
 
+// The ASCII letters in a set's words: A to Z are bits 1 to 26 of word 2, a to z the same bits of
+// word 3.
+constexpr uint32_t kAsciiLetterBits = ((1u << 26) - 1) << 1;
+
 // The lead bytes as a set.
 constexpr ByteSet LeadByteSet() {
   ByteSet set;

@@ -387,9 +387,7 @@ class Parser {
 
   Node* MakeClass(CharClass set, unsigned flags) {
     if (flags & kFoldCase) {
-      // A to Z are bits 1 to 26 of the third word, a to z the same bits of the fourth.
-      constexpr uint32_t kLetters = ((1u << 26) - 1) << 1;
-      uint32_t either = (set.bytes[2] | set.bytes[3]) & kLetters;
+      uint32_t either = (set.bytes[2] | set.bytes[3]) & kAsciiLetterBits;
       set.bytes[2] |= either, set.bytes[3] |= either;
     }
     // The two-byte ranges in order, overlapping and adjacent ones joined, as MatchesPair needs.
@@ -406,14 +404,8 @@ class Parser {
     // A class of one ASCII byte, such as [(], is that byte: as a literal it costs the program no
     // class entry and its tables, and a search the same test.
     if (!set.negated && pairs.empty()) {
-      int only = -1;
-      for (int w = 0; w < 4 && only != -2; ++w) {
-        uint32_t bits = set.bytes[w];
-        if (!bits) continue;
-        only = only < 0 && !(bits & (bits - 1)) ? 32 * w + __builtin_ctz(bits) : -2;
-      }
-      bool high = set.bytes[4] | set.bytes[5] | set.bytes[6] | set.bytes[7];
-      if (only >= 0 && !high) return MakeLiteral(unsigned(only), 0);
+      int only = SingleBytes(set).Single();
+      if (only >= 0 && only < 0x80) return MakeLiteral(unsigned(only), 0);
     }
     Node* node = MakeNode(NodeKind::kClass);
     node->classIndex = classTable_.FindOrAdd(out_.classes, set);
