@@ -15,7 +15,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
-#include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
@@ -157,10 +156,15 @@ std::string ShownQuoted(const NativeName& text) {
 #endif
 }
 
+// A message about what is shown: "quelvane-cli: SHOWN: WHAT", in one write.
+void Tell(const std::string& shown, const std::string& what) {
+  WriteMessage(std::string(kProgram) + ": " + shown + ": " + what + "\n");
+}
+
 // The common end of every usage error.
 bool UsageError(const std::string& what) {
-  std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", kProgram, what.c_str(),
-               kProgram);
+  WriteMessage(std::string(kProgram) + ": " + what + "\nTry '" + kProgram +
+               " --help' for more information.\n");
   return false;
 }
 
@@ -285,14 +289,13 @@ class Run {
 
 void Run::OutputFailed() {
   outcome_.failed = outcome_.outputBroken = true;
-  std::fprintf(stderr, "%s: %s: cannot write: %s\n", kProgram, kStdoutName,
-               output_.failure().c_str());
+  Tell(kStdoutName, "cannot write: " + output_.failure());
 }
 
 // A message follows the declarations written before it, wherever the two streams go.
 void Run::Report(const std::string& shown, const std::string& what) {
   if (!outcome_.outputBroken && !output_.Flush()) OutputFailed();
-  std::fprintf(stderr, "%s: %s: %s\n", kProgram, shown.c_str(), what.c_str());
+  Tell(shown, what);
 }
 
 void Run::ProcessAll() {
@@ -497,7 +500,7 @@ std::vector<Argument> ProgramArguments(int argc, char** argv) {
 int WriteText(const char* text, size_t length) {
   Output output;
   if (output.Write(text, length) && output.Flush()) return kExitFound;
-  std::fprintf(stderr, "%s: %s: cannot write: %s\n", kProgram, kStdoutName, output.failure().c_str());
+  Tell(kStdoutName, "cannot write: " + output.failure());
   return kExitFailure;
 }
 

@@ -17,6 +17,9 @@ A case is a folder:
                  writing their bytes (a file of 2 GiB costs nothing)
   stdout-to      "/dev/full" or "closed-pipe": where standard output goes instead of a pipe
                  that is read (standard output is then not compared)
+  stderr-writes  present when standard error is a socket that keeps every write apart: each
+                 write must then be one whole message ("quelvane-cli: " up to its last line
+                 end), so that a console never gets part of a character
   expect.stdout  the exact bytes of standard output (absent: empty)
   expect.stderr  the exact bytes of standard error (absent: empty)
   expect.exit    the exit status
@@ -28,6 +31,7 @@ Usage: run_golden_case.py [--emulator PROGRAM [--driver DRIVER]] CLI CASE_FOLDER
 import argparse
 import os
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
@@ -104,13 +108,27 @@ def run(cli, case, emulator, driver):
         else:
             stdout = subprocess.PIPE
         stdin_file = open(stdin_from, "rb") if stdin_from else None
+        writes = None
+        stderr_to = subprocess.PIPE
+        if os.path.exists(os.path.join(case, "stderr-writes")):
+            writes, stderr_to = socket.socketpair(socket.AF_UNIX, socket.SOCK_SEQPACKET)
         try:
             if stdin_file:
                 completed = subprocess.run(command, cwd=work, stdin=stdin_file, stdout=stdout,
-                                           stderr=subprocess.PIPE, timeout=120)
+                                           stderr=stderr_to, timeout=120)
             else:
                 completed = subprocess.run(command, cwd=work, input=stdin, stdout=stdout,
-                                           stderr=subprocess.PIPE, timeout=120)
+                                           stderr=stderr_to, timeout=120)
+            if writes:
+                stderr_to.close()
+                packets = []
+                while True:
+                    packet = writes.recv(1 << 16)
+                    if not packet:
+                        break
+                    packets.append(packet)
+                writes.close()
+                completed.stderr = b"".join(packets)
         finally:
             if stdin_file:
                 stdin_file.close()
@@ -130,6 +148,13 @@ def run(cli, case, emulator, driver):
     expected_stderr = read(os.path.join(case, "expect.stderr"))
     if stderr != expected_stderr:
         failures.append(describe_difference("standard error", expected_stderr, stderr))
+    if writes:
+        for packet in packets:
+            if packet.startswith(b"wine-env: "):
+                continue
+            if not packet.startswith(b"quelvane-cli: ") or not packet.endswith(b"\n"):
+                failures.append(f"standard error: a write that is not one whole message: {packet!r}")
+                break
 
     name = os.path.basename(os.path.normpath(case))
     if failures:
