@@ -19,6 +19,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include <fcntl.h>
@@ -73,10 +74,17 @@ constexpr char kUsage[] =
     "\n"
     "  --all                  write every declaration (without it, at most 200 per file)\n"
     "  --lf                   end each declaration with \";\" and LF instead of \";\" CR LF\n"
-    "  --encoding=WHICH       how a FILE's characters are read: auto (the default), cp932\n"
-    "                         or utf-8. auto reads a file as UTF-8 when it begins with the\n"
-    "                         UTF-8 byte-order mark, or when it is valid UTF-8 and holds a\n"
-    "                         character beyond ASCII; as CP932 otherwise\n"
+    "  --encoding=WHICH       how a FILE's characters are read: auto (the default), cp932,\n"
+    "                         utf-8, utf-16, utf-16le or utf-16be, in any case and by\n"
+    "                         their usual other names (Shift_JIS, sjis, windows-31j, utf8).\n"
+    "                         auto reads a file that begins with a UTF-16 byte-order mark\n"
+    "                         as UTF-16; one that begins with the UTF-8 byte-order mark, or\n"
+    "                         is valid UTF-8 and holds a character beyond ASCII, as UTF-8;\n"
+    "                         any other as CP932. utf-16 follows the byte-order mark, and\n"
+    "                         is little-endian without one. The declarations of a UTF-16\n"
+    "                         file are written in UTF-8; a UTF-16 file is searched as far\n"
+    "                         as it is text (an unpaired surrogate or an odd last byte\n"
+    "                         ends it, and is reported)\n"
     "  -L, --files-from=LIST  also read the files named in LIST, one name per line (empty\n"
     "                         lines skipped), each name as it stands; - reads the names\n"
     "                         from standard input\n"
@@ -169,17 +177,15 @@ bool UsageError(const std::string& what) {
 }
 
 bool ChooseEncoding(const NativeName& value, Options& options) {
-  if (Is(value, "auto")) {
-    options.encoding = EncodingChoice::kAuto;
-  } else if (Is(value, "cp932")) {
-    options.encoding = EncodingChoice::kCp932;
-  } else if (Is(value, "utf-8")) {
-    options.encoding = EncodingChoice::kUtf8;
-  } else {
-    return UsageError("unknown encoding " + ShownQuoted(value) +
-                      ": the encodings are auto, cp932 and utf-8");
+  std::string ascii;  // a name beyond ASCII names no encoding
+  for (auto c : value) {
+    const auto unit = static_cast<std::make_unsigned_t<NativeName::value_type>>(c);
+    ascii += unit < 0x80 ? static_cast<char>(unit) : '\x80';
   }
-  return true;
+  if (EncodingNamed(ascii, options.encoding)) return true;
+  return UsageError("unknown encoding " + ShownQuoted(value) +
+                    ": the encodings are auto, cp932 (Shift_JIS), utf-8, utf-16, utf-16le"
+                    " and utf-16be");
 }
 
 // Parses the command line; options may stand anywhere before "--". Returns false after
@@ -221,7 +227,7 @@ bool ParseArguments(const std::vector<Argument>& arguments, Options& options) {
       options.version = true;
     } else if (Is(text, "--encoding") || StartsWith(text, "--encoding=")) {
       Argument chosen;
-      if (!value("--encoding", sizeof "--encoding", "auto, cp932 or utf-8", chosen)) return false;
+      if (!value("--encoding", sizeof "--encoding", "auto, cp932, utf-8, utf-16, utf-16le or utf-16be", chosen)) return false;
       if (!ChooseEncoding(chosen.text, options)) return false;
     } else if (StartsWith(text, "-L") || Is(text, "--files-from") ||
                StartsWith(text, "--files-from=")) {
@@ -456,8 +462,12 @@ void Run::Search(const NativeName* name) {
   };
   const MatcherEntryPoints matcher{BMatch, BRegfree};
   ExtractionResult result;
+  Unreadable unreadable;
   try {
     const Encoding encoding = EncodingOf(text_.bytes(), text_.length(), options_.encoding);
+    // Searched as far as it is text; the rest is reported below, never guessed at.
+    unreadable = UnreadablePart(text_.bytes(), text_.length(), encoding);
+    if (unreadable.what) text_.SetLength(unreadable.at);
     result = SearchSource(text_, encoding, view_, matcher, extraction);
   } catch (const std::bad_alloc&) {
     Report(shown(), "not enough memory for the declarations");
@@ -480,6 +490,11 @@ void Run::Search(const NativeName* name) {
     Report(shown(), "the search failed: " +
                       FailureReason(result, "the matcher reported a match without a record",
                                     "the matcher reported a match outside the search region"));
+    outcome_.failed = true;
+  }
+  if (unreadable.what) {
+    Report(shown(), "not UTF-16 text at byte offset " + std::to_string(unreadable.at) + " (" +
+                      unreadable.what + "): searched up to there");
     outcome_.failed = true;
   }
 }
