@@ -99,15 +99,18 @@ constexpr char kUsage[] =
     "error, an input that could not be read or was too large, a failed search, or output\n"
     "that could not be written.\n";
 
-// One argument of the command line; on Windows with what stood between quotes.
-#ifdef _WIN32
-using Argument = CommandArgument;
-#else
+// One argument of the command line.
 struct Argument {
-  std::string text;
-  bool HasUnquotedWildcard() const { return false; }  // the shell has expanded them
-};
+  NativeName text;
+  // Whether it names the files that match it: on Linux the shell has expanded every pattern.
+  bool IsPattern() const {
+#ifdef _WIN32
+    return IsWildcardPattern(text);
+#else
+    return false;
 #endif
+  }
+};
 
 struct Input {
   enum Kind { kFile, kStandardInput, kWildcard, kList } kind;
@@ -132,19 +135,22 @@ bool Is(const NativeName& text, std::string_view expected) {
   return true;
 }
 
+// cmd's own way to ask for help: /? (on Linux, a path).
+bool IsWindowsHelp(const NativeName& text) {
+#ifdef _WIN32
+  return Is(text, "/?");
+#else
+  (void)text;
+  return false;
+#endif
+}
+
 bool StartsWith(const NativeName& text, std::string_view start) {
   return text.size() >= start.size() && Is(text.substr(0, start.size()), start);
 }
 
 // The argument after `from` characters, as an argument of its own (an option's value).
-Argument Rest(const Argument& argument, size_t from) {
-  Argument rest = argument;
-  rest.text.erase(0, from);
-#ifdef _WIN32
-  rest.quoted.erase(rest.quoted.begin(), rest.quoted.begin() + static_cast<std::ptrdiff_t>(from));
-#endif
-  return rest;
-}
+Argument Rest(const Argument& argument, size_t from) { return {argument.text.substr(from)}; }
 
 // The text of a name as messages show it.
 std::string Shown(const NativeName& name) {
@@ -207,13 +213,12 @@ bool ParseArguments(const std::vector<Argument>& arguments, Options& options) {
       if (into.text.empty()) return UsageError(std::string("option '") + option + "' needs " + needs);
       return true;
     };
-    if (optionsEnded || Is(text, "-") || text.empty() || text[0] != '-') {
+    if (optionsEnded || Is(text, "-") || text.empty() || (text[0] != '-' && !IsWindowsHelp(text))) {
       if (Is(text, "-")) {
         stdinIsInput = true;
         options.inputs.push_back({Input::kStandardInput, argument});
       } else {
-        options.inputs.push_back(
-            {argument.HasUnquotedWildcard() ? Input::kWildcard : Input::kFile, argument});
+        options.inputs.push_back({argument.IsPattern() ? Input::kWildcard : Input::kFile, argument});
       }
     } else if (Is(text, "--")) {
       optionsEnded = true;
@@ -221,7 +226,7 @@ bool ParseArguments(const std::vector<Argument>& arguments, Options& options) {
       options.all = true;
     } else if (Is(text, "--lf")) {
       options.lf = true;
-    } else if (Is(text, "-h") || Is(text, "--help")) {
+    } else if (Is(text, "-h") || Is(text, "--help") || IsWindowsHelp(text)) {
       options.help = true;
     } else if (Is(text, "--version")) {
       options.version = true;
@@ -394,10 +399,9 @@ void Run::ProcessStandardInput() {
 
 void Run::ProcessWildcard(const Argument& pattern) {
 #ifdef _WIN32
-  const std::vector<std::wstring> names = ExpandWildcard(pattern);
+  const std::vector<std::wstring> names = ExpandWildcard(pattern.text);
   if (names.empty()) {
-    // As a shell without nullglob would hand the pattern on: a file that cannot be opened.
-    Report(Shown(pattern.text), "cannot open: No such file or directory");
+    Report(Shown(pattern.text), "no file matches");
     outcome_.failed = true;
     return;
   }
@@ -504,7 +508,7 @@ std::vector<Argument> ProgramArguments(int argc, char** argv) {
   std::vector<Argument> arguments;
 #ifdef _WIN32
   (void)argc, (void)argv;
-  arguments = SplitCommandLine(GetCommandLineW());
+  for (std::wstring& text : SplitCommandLine(GetCommandLineW())) arguments.push_back({std::move(text)});
 #else
   for (int i = 1; i < argc; ++i) arguments.push_back({argv[i]});
 #endif
