@@ -5,8 +5,8 @@
 // freed when the last one is done.
 //
 // Exit status: 0 when at least one declaration was written, 1 when none was found, 2 when
-// anything failed (a usage error, an input that could not be read, a failed search, a failed
-// write). Every failure is reported on standard error with the name of what failed, quoted
+// anything failed (a usage error, an input that could not be read, or not wholly, a pattern that
+// matches no file, a failed search, a failed write). Every failure is reported on standard error with the name of what failed, quoted
 // where it holds anything that a terminal or a shell would take otherwise (quote_name.h on
 // Linux, windows_names.h on Windows).
 //
@@ -86,18 +86,24 @@ constexpr char kUsage[] =
     "                         as it is text (an unpaired surrogate or an odd last byte\n"
     "                         ends it, and is reported)\n"
     "  -L, --files-from=LIST  also read the files named in LIST, one name per line (empty\n"
-    "                         lines skipped), each name as it stands; - reads the names\n"
+    "                         lines skipped), each name as it stands (no pattern, and a\n"
+    "                         UTF-8 byte-order mark is no part of it); - reads the names\n"
     "                         from standard input\n"
     "  -h, --help             show this help and exit\n"
     "  --version              show the version and exit\n"
     "\n"
-    "In the Windows build a FILE with * or ? outside double quotes stands for the files\n"
-    "that match it, in name order (\"*.c\" in quotes is a file of that name), and a\n"
-    "character of a file name that the console cannot show is written <U+XXXX>.\n"
+    "In the Windows build a FILE with * or ?, quoted or not, stands for the files that\n"
+    "match it, in name order (ordinal, ignoring case), leaving out folders and hidden and\n"
+    "system files; the ? of a \\\\?\\ or //?/ prefix is no wildcard. /? shows this help.\n"
+    "A list is read as UTF-16 (with a byte-order mark, or as cmd /u writes it), as UTF-8\n"
+    "(with the mark, or valid UTF-8 as a whole), or in the ANSI code page; a line that is\n"
+    "no name in that encoding is reported. A character of a file name that the console\n"
+    "cannot show is written <U+XXXX>.\n"
     "\n"
     "Exit status: 0 when a declaration was written, 1 when none was found, 2 on a usage\n"
-    "error, an input that could not be read or was too large, a failed search, or output\n"
-    "that could not be written.\n";
+    "error, an input that could not be read (wholly: a UTF-16 file that stops being text)\n"
+    "or was too large, a pattern that matches no file, a failed search, or output that\n"
+    "could not be written.\n";
 
 // One argument of the command line.
 struct Argument {
