@@ -92,13 +92,13 @@ constexpr char kUsage[] =
     "  -h, --help             show this help and exit\n"
     "  --version              show the version and exit\n"
     "\n"
-    "In the Windows build a FILE with * or ?, quoted or not, stands for the files that\n"
-    "match it, in name order (ordinal, ignoring case), leaving out folders and hidden and\n"
-    "system files; the ? of a \\\\?\\ or //?/ prefix is no wildcard. /? shows this help.\n"
-    "A list is read as UTF-16 (with a byte-order mark, or as cmd /u writes it), as UTF-8\n"
-    "(with the mark, or valid UTF-8 as a whole), or in the ANSI code page; a line that is\n"
-    "no name in that encoding is reported. A character of a file name that the console\n"
-    "cannot show is written <U+XXXX>.\n"
+    "In the Windows build a FILE or LIST with * or ?, quoted or not, stands for the\n"
+    "files that match it, in name order (ordinal, ignoring case), leaving out folders\n"
+    "and hidden and system files; the ? of a \\\\?\\ or //?/ prefix is no wildcard. /?\n"
+    "shows this help. A list is read as UTF-16 (with a byte-order mark, or as cmd /u\n"
+    "writes it), as UTF-8 (with the mark, or valid UTF-8 as a whole), or in the ANSI\n"
+    "code page; a line that is no name in that encoding is reported. A character of a\n"
+    "file name that the console cannot show is written <U+XXXX>.\n"
     "\n"
     "Exit status: 0 when a declaration was written, 1 when none was found, 2 on a usage\n"
     "error, an input that could not be read (wholly: a UTF-16 file that stops being text)\n"
@@ -120,7 +120,8 @@ struct Argument {
 
 struct Input {
   enum Kind { kFile, kStandardInput, kWildcard, kList } kind;
-  Argument argument;  // kFile and kWildcard: the file or pattern; kList: the list, "-" for stdin
+  // kFile and kWildcard: the file or pattern; kList: the list, a pattern of lists, "-" for stdin
+  Argument argument;
 };
 
 struct Options {
@@ -283,8 +284,9 @@ class Run {
  private:
   void ProcessFile(const NativeName& name);
   void ProcessStandardInput();
-  void ProcessWildcard(const Argument& pattern);
-  void ProcessList(const Argument& list);
+  // Processes each file that pattern matches with process (ProcessFile or ProcessList).
+  void ProcessWildcard(const Argument& pattern, void (Run::*process)(const NativeName&));
+  void ProcessList(const NativeName& list);
   // Reads a named file or list into text; false after reporting why it could not.
   bool ReadNamed(const NativeName& name, const char* object, InputText& into);
   // name: the file's, or null for standard input.
@@ -320,8 +322,14 @@ void Run::ProcessAll() {
     switch (input.kind) {
       case Input::kFile: ProcessFile(input.argument.text); break;
       case Input::kStandardInput: ProcessStandardInput(); break;
-      case Input::kWildcard: ProcessWildcard(input.argument); break;
-      case Input::kList: ProcessList(input.argument); break;
+      case Input::kWildcard: ProcessWildcard(input.argument, &Run::ProcessFile); break;
+      case Input::kList:
+        if (input.argument.IsPattern()) {
+          ProcessWildcard(input.argument, &Run::ProcessList);
+        } else {
+          ProcessList(input.argument.text);
+        }
+        break;
     }
     if (outcome_.outputBroken) return;
   }
@@ -403,7 +411,7 @@ void Run::ProcessStandardInput() {
   Search(nullptr);
 }
 
-void Run::ProcessWildcard(const Argument& pattern) {
+void Run::ProcessWildcard(const Argument& pattern, void (Run::*process)(const NativeName&)) {
 #ifdef _WIN32
   const std::vector<std::wstring> names = ExpandWildcard(pattern.text);
   if (names.empty()) {
@@ -412,20 +420,20 @@ void Run::ProcessWildcard(const Argument& pattern) {
     return;
   }
   for (const std::wstring& name : names) {
-    ProcessFile(name);
+    (this->*process)(name);
     if (outcome_.outputBroken) return;
   }
 #else
-  ProcessFile(pattern.text);
+  (this->*process)(pattern.text);
 #endif
 }
 
-void Run::ProcessList(const Argument& list) {
+void Run::ProcessList(const NativeName& list) {
   // The list is read into a buffer of its own: the inputs it names take text_ in turn.
   InputText names;
   constexpr char kListObject[] = " the list of files";
   std::string shown;
-  if (Is(list.text, "-")) {
+  if (Is(list, "-")) {
     shown = kStdinName;
     std::string failure;
     if (!ReadFrom(0, names, kListObject, failure)) {
@@ -434,8 +442,8 @@ void Run::ProcessList(const Argument& list) {
       return;
     }
   } else {
-    shown = Shown(list.text);
-    if (!ReadNamed(list.text, kListObject, names)) return;
+    shown = Shown(list);
+    if (!ReadNamed(list, kListObject, names)) return;
   }
   for (const ListedName& listed : NamesInList(names.bytes(), names.length())) {
     if (!listed.problem.empty()) {
