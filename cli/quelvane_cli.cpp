@@ -6,9 +6,10 @@
 //
 // Exit status: 0 when at least one declaration was written, 1 when none was found, 2 when
 // anything failed (a usage error, an input that could not be read, or not wholly, a pattern that
-// matches no file, a failed search, a failed write). Every failure is reported on standard error with the name of what failed, quoted
-// where it holds anything that a terminal or a shell would take otherwise (quote_name.h on
-// Linux, windows_names.h on Windows).
+// matches no file, a failed search, a failed write). Every failure is reported on standard
+// error with the name of what failed, quoted where it holds anything that a terminal or a shell
+// would take otherwise (quote_name.h on Linux, windows_names.h on Windows), each message in one
+// write.
 //
 // An input is taken up to the longest text the search takes (kLongestInput, 2 GiB less two
 // bytes); a longer one, or one without end, is refused as too large and the next input goes on.

@@ -29,8 +29,8 @@
 enum class EncodingChoice { kAuto, kCp932, kUtf8, kUtf16, kUtf16Le, kUtf16Be };
 enum class Encoding { kCp932, kUtf8, kUtf16Le, kUtf16Be };
 
-// The choice that an --encoding value names, in any case, with the usual other names (utf8,
-// Shift_JIS, sjis, windows-31j, UTF-16LE...); false when it names none.
+// The choice that an --encoding value names, in any case, with or without - and _, and by the
+// usual other names (Shift_JIS, sjis, windows-31j, UTF-16LE...); false when it names none.
 bool EncodingNamed(std::string_view name, EncodingChoice& choice);
 
 // The byte that stands for one character in the view.
