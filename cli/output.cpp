@@ -34,6 +34,39 @@ std::string WriteFailure(DWORD error) {
 }
 #endif
 
+// Where a write goes: standard output or standard error.
+enum Stream { kStandardOutput, kStandardError };
+
+// Writes all of [bytes, bytes + length) to the stream, in one write where the system takes it
+// whole; false with the reason in failure.
+bool WriteAll(Stream stream, const char* bytes, size_t length, std::string& failure) {
+  while (length > 0) {
+    const size_t asked = std::min<size_t>(length, size_t{1} << 30);
+#ifdef _WIN32
+    DWORD written = 0;
+    HANDLE out = GetStdHandle(stream == kStandardOutput ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+    if (!WriteFile(out, bytes, static_cast<DWORD>(asked), &written, nullptr)) {
+      failure = WriteFailure(GetLastError());
+      return false;
+    }
+    if (written == 0) {
+      failure = "write error";
+      return false;
+    }
+#else
+    ssize_t written = write(stream == kStandardOutput ? STDOUT_FILENO : STDERR_FILENO, bytes, asked);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      failure = written < 0 ? std::strerror(errno) : "write error";
+      return false;
+    }
+#endif
+    bytes += written;
+    length -= static_cast<size_t>(written);
+  }
+  return true;
+}
+
 }  // namespace
 
 Output::Output() {
@@ -70,29 +103,10 @@ bool Output::Flush() {
 }
 
 bool Output::WriteOut(const char* bytes, size_t length) {
-  while (length > 0) {
-    const size_t asked = std::min<size_t>(length, size_t{1} << 30);
-#ifdef _WIN32
-    DWORD written = 0;
-    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-    if (!WriteFile(out, bytes, static_cast<DWORD>(asked), &written, nullptr)) {
-      failure_ = WriteFailure(GetLastError());
-      return false;
-    }
-    if (written == 0) {
-      failure_ = "write error";
-      return false;
-    }
-#else
-    ssize_t written = write(STDOUT_FILENO, bytes, asked);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) {
-      failure_ = written < 0 ? std::strerror(errno) : "write error";
-      return false;
-    }
-#endif
-    bytes += written;
-    length -= static_cast<size_t>(written);
-  }
-  return true;
+  return WriteAll(kStandardOutput, bytes, length, failure_);
+}
+
+void WriteMessage(const std::string& message) {
+  std::string failure;
+  WriteAll(kStandardError, message.data(), message.size(), failure);
 }

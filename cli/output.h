@@ -1,6 +1,9 @@
 // Standard output for the declarations: a buffer of the program's own, written with plain
 // writes (write, or WriteFile on Windows), so that what failed is known exactly. A write to a
 // closed pipe says "Broken pipe" on both builds: msvcrt would call it "Invalid argument".
+// Messages to standard error go the same way, each in one write: msvcrt writes an unbuffered
+// stream a byte at a time, and a console that does not join the bytes of a split character
+// shows a Japanese name garbled.
 #pragma once
 
 #include <cstddef>
@@ -33,3 +36,7 @@ class Output {
   bool isFile_ = false;
   std::string failure_;
 };
+
+// Writes a whole message to standard error in one write (more only where the system takes part
+// of it); what fails there has nowhere to be told.
+void WriteMessage(const std::string& message);

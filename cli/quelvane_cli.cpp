@@ -5,21 +5,22 @@
 // freed when the last one is done.
 //
 // Exit status: 0 when at least one declaration was written, 1 when none was found, 2 when
-// anything failed (a usage error, an input that could not be read, a failed search, a failed
-// write). Every failure is reported on standard error with the name of what failed, quoted
-// where it holds anything that a terminal or a shell would take otherwise (quote_name.h on
-// Linux, windows_names.h on Windows).
+// anything failed (a usage error, an input that could not be read, or not wholly, a pattern that
+// matches no file, a failed search, a failed write). Every failure is reported on standard
+// error with the name of what failed, quoted where it holds anything that a terminal or a shell
+// would take otherwise (quote_name.h on Linux, windows_names.h on Windows), each message in one
+// write.
 //
 // An input is taken up to the longest text the search takes (kLongestInput, 2 GiB less two
 // bytes); a longer one, or one without end, is refused as too large and the next input goes on.
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
-#include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include <fcntl.h>
@@ -74,37 +75,54 @@ constexpr char kUsage[] =
     "\n"
     "  --all                  write every declaration (without it, at most 200 per file)\n"
     "  --lf                   end each declaration with \";\" and LF instead of \";\" CR LF\n"
-    "  --encoding=WHICH       how a FILE's characters are read: auto (the default), cp932\n"
-    "                         or utf-8. auto reads a file as UTF-8 when it begins with the\n"
-    "                         UTF-8 byte-order mark, or when it is valid UTF-8 and holds a\n"
-    "                         character beyond ASCII; as CP932 otherwise\n"
+    "  --encoding=WHICH       how a FILE's characters are read: auto (the default), cp932,\n"
+    "                         utf-8, utf-16, utf-16le or utf-16be, in any case and by\n"
+    "                         their usual other names (Shift_JIS, sjis, windows-31j, utf8).\n"
+    "                         auto reads a file that begins with a UTF-16 byte-order mark\n"
+    "                         as UTF-16; one that begins with the UTF-8 byte-order mark, or\n"
+    "                         is valid UTF-8 and holds a character beyond ASCII, as UTF-8;\n"
+    "                         any other as CP932. utf-16 follows the byte-order mark, and\n"
+    "                         is little-endian without one. The declarations of a UTF-16\n"
+    "                         file are written in UTF-8; a UTF-16 file is searched as far\n"
+    "                         as it is text (an unpaired surrogate or an odd last byte\n"
+    "                         ends it, and is reported)\n"
     "  -L, --files-from=LIST  also read the files named in LIST, one name per line (empty\n"
-    "                         lines skipped), each name as it stands; - reads the names\n"
+    "                         lines skipped), each name as it stands (no pattern, and a\n"
+    "                         UTF-8 byte-order mark is no part of it); - reads the names\n"
     "                         from standard input\n"
     "  -h, --help             show this help and exit\n"
     "  --version              show the version and exit\n"
     "\n"
-    "In the Windows build a FILE with * or ? outside double quotes stands for the files\n"
-    "that match it, in name order (\"*.c\" in quotes is a file of that name), and a\n"
-    "character of a file name that the console cannot show is written <U+XXXX>.\n"
+    "In the Windows build a FILE or LIST with * or ?, quoted or not, stands for the\n"
+    "files that match it, in name order (ordinal, ignoring case), leaving out folders\n"
+    "and hidden and system files; the ? of a \\\\?\\ or //?/ prefix is no wildcard. /?\n"
+    "shows this help. A list is read as UTF-16 (with a byte-order mark, or as cmd /u\n"
+    "writes it), as UTF-8 (with the mark, or valid UTF-8 as a whole), or in the ANSI\n"
+    "code page; a line that is no name in that encoding is reported. A character of a\n"
+    "file name that the console cannot show is written <U+XXXX>.\n"
     "\n"
     "Exit status: 0 when a declaration was written, 1 when none was found, 2 on a usage\n"
-    "error, an input that could not be read or was too large, a failed search, or output\n"
-    "that could not be written.\n";
+    "error, an input that could not be read (wholly: a UTF-16 file that stops being text)\n"
+    "or was too large, a pattern that matches no file, a failed search, or output that\n"
+    "could not be written.\n";
 
-// One argument of the command line; on Windows with what stood between quotes.
-#ifdef _WIN32
-using Argument = CommandArgument;
-#else
+// One argument of the command line.
 struct Argument {
-  std::string text;
-  bool HasUnquotedWildcard() const { return false; }  // the shell has expanded them
-};
+  NativeName text;
+  // Whether it names the files that match it: on Linux the shell has expanded every pattern.
+  bool IsPattern() const {
+#ifdef _WIN32
+    return IsWildcardPattern(text);
+#else
+    return false;
 #endif
+  }
+};
 
 struct Input {
   enum Kind { kFile, kStandardInput, kWildcard, kList } kind;
-  Argument argument;  // kFile and kWildcard: the file or pattern; kList: the list, "-" for stdin
+  // kFile and kWildcard: the file or pattern; kList: the list, a pattern of lists, "-" for stdin
+  Argument argument;
 };
 
 struct Options {
@@ -125,19 +143,22 @@ bool Is(const NativeName& text, std::string_view expected) {
   return true;
 }
 
+// cmd's own way to ask for help: /? (on Linux, a path).
+bool IsWindowsHelp(const NativeName& text) {
+#ifdef _WIN32
+  return Is(text, "/?");
+#else
+  (void)text;
+  return false;
+#endif
+}
+
 bool StartsWith(const NativeName& text, std::string_view start) {
   return text.size() >= start.size() && Is(text.substr(0, start.size()), start);
 }
 
 // The argument after `from` characters, as an argument of its own (an option's value).
-Argument Rest(const Argument& argument, size_t from) {
-  Argument rest = argument;
-  rest.text.erase(0, from);
-#ifdef _WIN32
-  rest.quoted.erase(rest.quoted.begin(), rest.quoted.begin() + static_cast<std::ptrdiff_t>(from));
-#endif
-  return rest;
-}
+Argument Rest(const Argument& argument, size_t from) { return {argument.text.substr(from)}; }
 
 // The text of a name as messages show it.
 std::string Shown(const NativeName& name) {
@@ -157,25 +178,28 @@ std::string ShownQuoted(const NativeName& text) {
 #endif
 }
 
+// A message about what is shown: "quelvane-cli: SHOWN: WHAT", in one write.
+void Tell(const std::string& shown, const std::string& what) {
+  WriteMessage(std::string(kProgram) + ": " + shown + ": " + what + "\n");
+}
+
 // The common end of every usage error.
 bool UsageError(const std::string& what) {
-  std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", kProgram, what.c_str(),
-               kProgram);
+  WriteMessage(std::string(kProgram) + ": " + what + "\nTry '" + kProgram +
+               " --help' for more information.\n");
   return false;
 }
 
 bool ChooseEncoding(const NativeName& value, Options& options) {
-  if (Is(value, "auto")) {
-    options.encoding = EncodingChoice::kAuto;
-  } else if (Is(value, "cp932")) {
-    options.encoding = EncodingChoice::kCp932;
-  } else if (Is(value, "utf-8")) {
-    options.encoding = EncodingChoice::kUtf8;
-  } else {
-    return UsageError("unknown encoding " + ShownQuoted(value) +
-                      ": the encodings are auto, cp932 and utf-8");
+  std::string ascii;  // a name beyond ASCII names no encoding
+  for (auto c : value) {
+    const auto unit = static_cast<std::make_unsigned_t<NativeName::value_type>>(c);
+    ascii += unit < 0x80 ? static_cast<char>(unit) : '\x80';
   }
-  return true;
+  if (EncodingNamed(ascii, options.encoding)) return true;
+  return UsageError("unknown encoding " + ShownQuoted(value) +
+                    ": the encodings are auto, cp932 (Shift_JIS), utf-8, utf-16, utf-16le"
+                    " and utf-16be");
 }
 
 // Parses the command line; options may stand anywhere before "--". Returns false after
@@ -197,13 +221,12 @@ bool ParseArguments(const std::vector<Argument>& arguments, Options& options) {
       if (into.text.empty()) return UsageError(std::string("option '") + option + "' needs " + needs);
       return true;
     };
-    if (optionsEnded || Is(text, "-") || text.empty() || text[0] != '-') {
+    if (optionsEnded || Is(text, "-") || text.empty() || (text[0] != '-' && !IsWindowsHelp(text))) {
       if (Is(text, "-")) {
         stdinIsInput = true;
         options.inputs.push_back({Input::kStandardInput, argument});
       } else {
-        options.inputs.push_back(
-            {argument.HasUnquotedWildcard() ? Input::kWildcard : Input::kFile, argument});
+        options.inputs.push_back({argument.IsPattern() ? Input::kWildcard : Input::kFile, argument});
       }
     } else if (Is(text, "--")) {
       optionsEnded = true;
@@ -211,13 +234,13 @@ bool ParseArguments(const std::vector<Argument>& arguments, Options& options) {
       options.all = true;
     } else if (Is(text, "--lf")) {
       options.lf = true;
-    } else if (Is(text, "-h") || Is(text, "--help")) {
+    } else if (Is(text, "-h") || Is(text, "--help") || IsWindowsHelp(text)) {
       options.help = true;
     } else if (Is(text, "--version")) {
       options.version = true;
     } else if (Is(text, "--encoding") || StartsWith(text, "--encoding=")) {
       Argument chosen;
-      if (!value("--encoding", sizeof "--encoding", "auto, cp932 or utf-8", chosen)) return false;
+      if (!value("--encoding", sizeof "--encoding", "auto, cp932, utf-8, utf-16, utf-16le or utf-16be", chosen)) return false;
       if (!ChooseEncoding(chosen.text, options)) return false;
     } else if (StartsWith(text, "-L") || Is(text, "--files-from") ||
                StartsWith(text, "--files-from=")) {
@@ -262,8 +285,9 @@ class Run {
  private:
   void ProcessFile(const NativeName& name);
   void ProcessStandardInput();
-  void ProcessWildcard(const Argument& pattern);
-  void ProcessList(const Argument& list);
+  // Processes each file that pattern matches with process (ProcessFile or ProcessList).
+  void ProcessWildcard(const Argument& pattern, void (Run::*process)(const NativeName&));
+  void ProcessList(const NativeName& list);
   // Reads a named file or list into text; false after reporting why it could not.
   bool ReadNamed(const NativeName& name, const char* object, InputText& into);
   // name: the file's, or null for standard input.
@@ -285,14 +309,13 @@ class Run {
 
 void Run::OutputFailed() {
   outcome_.failed = outcome_.outputBroken = true;
-  std::fprintf(stderr, "%s: %s: cannot write: %s\n", kProgram, kStdoutName,
-               output_.failure().c_str());
+  Tell(kStdoutName, "cannot write: " + output_.failure());
 }
 
 // A message follows the declarations written before it, wherever the two streams go.
 void Run::Report(const std::string& shown, const std::string& what) {
   if (!outcome_.outputBroken && !output_.Flush()) OutputFailed();
-  std::fprintf(stderr, "%s: %s: %s\n", kProgram, shown.c_str(), what.c_str());
+  Tell(shown, what);
 }
 
 void Run::ProcessAll() {
@@ -300,8 +323,14 @@ void Run::ProcessAll() {
     switch (input.kind) {
       case Input::kFile: ProcessFile(input.argument.text); break;
       case Input::kStandardInput: ProcessStandardInput(); break;
-      case Input::kWildcard: ProcessWildcard(input.argument); break;
-      case Input::kList: ProcessList(input.argument); break;
+      case Input::kWildcard: ProcessWildcard(input.argument, &Run::ProcessFile); break;
+      case Input::kList:
+        if (input.argument.IsPattern()) {
+          ProcessWildcard(input.argument, &Run::ProcessList);
+        } else {
+          ProcessList(input.argument.text);
+        }
+        break;
     }
     if (outcome_.outputBroken) return;
   }
@@ -383,30 +412,29 @@ void Run::ProcessStandardInput() {
   Search(nullptr);
 }
 
-void Run::ProcessWildcard(const Argument& pattern) {
+void Run::ProcessWildcard(const Argument& pattern, void (Run::*process)(const NativeName&)) {
 #ifdef _WIN32
-  const std::vector<std::wstring> names = ExpandWildcard(pattern);
+  const std::vector<std::wstring> names = ExpandWildcard(pattern.text);
   if (names.empty()) {
-    // As a shell without nullglob would hand the pattern on: a file that cannot be opened.
-    Report(Shown(pattern.text), "cannot open: No such file or directory");
+    Report(Shown(pattern.text), "no file matches");
     outcome_.failed = true;
     return;
   }
   for (const std::wstring& name : names) {
-    ProcessFile(name);
+    (this->*process)(name);
     if (outcome_.outputBroken) return;
   }
 #else
-  ProcessFile(pattern.text);
+  (this->*process)(pattern.text);
 #endif
 }
 
-void Run::ProcessList(const Argument& list) {
+void Run::ProcessList(const NativeName& list) {
   // The list is read into a buffer of its own: the inputs it names take text_ in turn.
   InputText names;
   constexpr char kListObject[] = " the list of files";
   std::string shown;
-  if (Is(list.text, "-")) {
+  if (Is(list, "-")) {
     shown = kStdinName;
     std::string failure;
     if (!ReadFrom(0, names, kListObject, failure)) {
@@ -415,8 +443,8 @@ void Run::ProcessList(const Argument& list) {
       return;
     }
   } else {
-    shown = Shown(list.text);
-    if (!ReadNamed(list.text, kListObject, names)) return;
+    shown = Shown(list);
+    if (!ReadNamed(list, kListObject, names)) return;
   }
   for (const ListedName& listed : NamesInList(names.bytes(), names.length())) {
     if (!listed.problem.empty()) {
@@ -453,8 +481,12 @@ void Run::Search(const NativeName* name) {
   };
   const MatcherEntryPoints matcher{BMatch, BRegfree};
   ExtractionResult result;
+  Unreadable unreadable;
   try {
     const Encoding encoding = EncodingOf(text_.bytes(), text_.length(), options_.encoding);
+    // Searched as far as it is text; the rest is reported below, never guessed at.
+    unreadable = UnreadablePart(text_.bytes(), text_.length(), encoding);
+    if (unreadable.what) text_.SetLength(unreadable.at);
     result = SearchSource(text_, encoding, view_, matcher, extraction);
   } catch (const std::bad_alloc&) {
     Report(shown(), "not enough memory for the declarations");
@@ -479,6 +511,11 @@ void Run::Search(const NativeName* name) {
                                     "the matcher reported a match outside the search region"));
     outcome_.failed = true;
   }
+  if (unreadable.what) {
+    Report(shown(), "not UTF-16 text at byte offset " + std::to_string(unreadable.at) + " (" +
+                      unreadable.what + "): searched up to there");
+    outcome_.failed = true;
+  }
 }
 
 // The arguments after the program's name.
@@ -486,7 +523,7 @@ std::vector<Argument> ProgramArguments(int argc, char** argv) {
   std::vector<Argument> arguments;
 #ifdef _WIN32
   (void)argc, (void)argv;
-  arguments = SplitCommandLine(GetCommandLineW());
+  for (std::wstring& text : SplitCommandLine(GetCommandLineW())) arguments.push_back({std::move(text)});
 #else
   for (int i = 1; i < argc; ++i) arguments.push_back({argv[i]});
 #endif
@@ -497,7 +534,7 @@ std::vector<Argument> ProgramArguments(int argc, char** argv) {
 int WriteText(const char* text, size_t length) {
   Output output;
   if (output.Write(text, length) && output.Flush()) return kExitFound;
-  std::fprintf(stderr, "%s: %s: cannot write: %s\n", kProgram, kStdoutName, output.failure().c_str());
+  Tell(kStdoutName, "cannot write: " + output.failure());
   return kExitFailure;
 }
 

@@ -10,6 +10,7 @@
 // an escape that could, needs another way to read UTF-8.
 #include "source_search.h"
 
+#include <string>
 #include <string_view>
 
 #include "function_pattern.h"
@@ -38,13 +39,17 @@ ExtractionResult SearchSource(InputText& text, Encoding encoding, InputText& vie
     return RunExtraction(text.bytes(), text.length(), FunctionPattern, matcher, options);
   }
   view.Reserve(text.length());
-  view.SetLength(MakeUnitView(text.bytes(), text.length(), view.bytes()));
+  view.SetLength(MakeUnitView(text.bytes(), text.length(), encoding, view.bytes()));
   // Matches come in increasing order, so one walk maps them all.
-  ViewToText walk(text.bytes(), text.length(), view.bytes());
-  options.declaredBytes = [&walk](const char* first, const char* last) {
+  ViewToText walk(text.bytes(), text.length(), encoding, view.bytes());
+  std::string utf8;  // a UTF-16 input's declared bytes, in UTF-8
+  options.declaredBytes = [&walk, &utf8, encoding](const char* first, const char* last) {
     const char* from = walk.TextAt(first);
     const char* to = walk.TextAt(last);
-    return std::string_view(from, static_cast<size_t>(to - from));
+    if (!IsUtf16(encoding)) return std::string_view(from, static_cast<size_t>(to - from));
+    utf8.clear();
+    AppendUtf16AsUtf8(utf8, from, to, encoding);
+    return std::string_view(utf8);
   };
   return RunExtraction(view.bytes(), view.length(), FunctionPattern, matcher, options);
 }

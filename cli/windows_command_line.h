@@ -1,8 +1,7 @@
 // The Windows build's arguments, taken from the wide command line (GetCommandLineW) and split by
 // the program itself, by the rules of the Microsoft C runtime. The ANSI command line that main's
 // argv comes from is converted with a best-fit mapping, which turns café.c into cafe.c and a¥b.c
-// into a\b.c, names of other files; and it would not tell which parts of an argument stood
-// between double quotes, which decides whether a * or ? in it is a wildcard.
+// into a\b.c, names of other files.
 //
 // The rules (those of the current runtime): arguments are separated by spaces and TABs; double
 // quotes begin and end a quoted part, which may hold spaces; inside one, two double quotes in a
@@ -16,13 +15,5 @@
 #include <string_view>
 #include <vector>
 
-struct CommandArgument {
-  std::wstring text;
-  std::vector<bool> quoted;  // one entry per unit of text: whether it stood between quotes
-
-  // Whether a * or ? of the argument stood outside quotes: it then names the files it matches.
-  bool HasUnquotedWildcard() const;
-};
-
 // The arguments after the program's name.
-std::vector<CommandArgument> SplitCommandLine(std::wstring_view line);
+std::vector<std::wstring> SplitCommandLine(std::wstring_view line);

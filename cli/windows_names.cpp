@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "source_encoding.h"
+
 namespace {
 
 // What cmd takes for something other than part of a name: its own list of the characters that
@@ -24,24 +26,6 @@ void AppendCodePoint(std::string& out, char32_t c) {
   char form[16];
   std::snprintf(form, sizeof form, "<U+%04X>", static_cast<unsigned>(c));
   out += form;
-}
-
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
 }
 
 // The character's bytes in codePage when the code page holds it exactly (no best fit, no

@@ -23,15 +23,14 @@ size_t CharacterLength(std::wstring_view name, size_t at) {
 
 // The classic match with one point to come back to: the last * tried, and where in the name it
 // stood. Linear in practice, and never worse than the product of the two lengths.
-bool Matches(std::wstring_view name, const std::wstring& pattern, const std::vector<bool>& quoted,
-             size_t from, size_t end) {
+bool Matches(std::wstring_view name, std::wstring_view pattern, size_t from, size_t end) {
   size_t n = 0, p = from;
   size_t starAt = std::wstring::npos, resumeAt = 0;
   while (n < name.size()) {
-    if (p < end && pattern[p] == L'*' && !quoted[p]) {
+    if (p < end && pattern[p] == L'*') {
       starAt = p++;
       resumeAt = n;
-    } else if (p < end && pattern[p] == L'?' && !quoted[p]) {
+    } else if (p < end && pattern[p] == L'?') {
       n += CharacterLength(name, n);
       ++p;
     } else if (p < end && Folded(pattern[p]) == Folded(name[n])) {
@@ -45,9 +44,11 @@ bool Matches(std::wstring_view name, const std::wstring& pattern, const std::vec
       return false;
     }
   }
-  while (p < end && pattern[p] == L'*' && !quoted[p]) ++p;
+  while (p < end && pattern[p] == L'*') ++p;
   return p == end;
 }
+
+bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
 // Where the folder part of a path ends: after its last separator, or after a drive's colon.
 size_t FolderPartLength(const std::wstring& path) {
@@ -57,7 +58,7 @@ size_t FolderPartLength(const std::wstring& path) {
   return 0;
 }
 
-// Name order: without regard to case, as the Explorer and dir show it, then by the units.
+// Name order (see windows_wildcards.h).
 bool ComesBefore(const std::wstring& a, const std::wstring& b) {
   const int order = CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
                                          static_cast<int>(b.size()), TRUE);
@@ -67,32 +68,42 @@ bool ComesBefore(const std::wstring& a, const std::wstring& b) {
 
 }  // namespace
 
-bool MatchesWildcard(std::wstring_view name, const CommandArgument& argument, size_t from) {
-  const std::wstring& pattern = argument.text;
+size_t PathPrefixLength(std::wstring_view path) {
+  if (path.size() < 4 || !IsSeparator(path[3])) return 0;
+  // \\?\ and \\.\ with either separator; \??\ as the system's own names write it.
+  if (IsSeparator(path[0]) && IsSeparator(path[1]) && (path[2] == L'?' || path[2] == L'.')) return 4;
+  if (path.substr(0, 4) == L"\\??\\") return 4;
+  return 0;
+}
+
+bool IsWildcardPattern(std::wstring_view argument) {
+  return argument.find_first_of(L"*?", PathPrefixLength(argument)) != std::wstring_view::npos;
+}
+
+bool MatchesWildcard(std::wstring_view name, std::wstring_view pattern, size_t from) {
   const size_t end = pattern.size();
-  if (Matches(name, pattern, argument.quoted, from, end)) return true;
+  if (Matches(name, pattern, from, end)) return true;
   // "x.*" also takes a name without a dot that "x" takes.
-  if (end - from >= 2 && pattern[end - 1] == L'*' && !argument.quoted[end - 1] &&
-      pattern[end - 2] == L'.' && name.find(L'.') == std::wstring_view::npos) {
-    return Matches(name, pattern, argument.quoted, from, end - 2);
+  if (end - from >= 2 && pattern[end - 1] == L'*' && pattern[end - 2] == L'.' &&
+      name.find(L'.') == std::wstring_view::npos) {
+    return Matches(name, pattern, from, end - 2);
   }
   return false;
 }
 
-std::vector<std::wstring> ExpandWildcard(const CommandArgument& argument) {
-  const size_t folderLength = FolderPartLength(argument.text);
-  for (size_t i = 0; i < folderLength; ++i) {
-    const wchar_t c = argument.text[i];
-    if ((c == L'*' || c == L'?') && !argument.quoted[i]) return {};
-  }
-  const std::wstring folder = argument.text.substr(0, folderLength);
+std::vector<std::wstring> ExpandWildcard(const std::wstring& pattern) {
+  const size_t folderLength = FolderPartLength(pattern);
+  const size_t prefixLength = PathPrefixLength(pattern);
+  if (pattern.find_first_of(L"*?", prefixLength) < folderLength) return {};
+  const std::wstring folder = pattern.substr(0, folderLength);
   std::vector<std::wstring> names;
   WIN32_FIND_DATAW found;
   HANDLE search = FindFirstFileW((folder + L"*").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return {};
+  constexpr DWORD kNotTaken = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
   do {
-    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-    if (MatchesWildcard(found.cFileName, argument, folderLength)) names.push_back(found.cFileName);
+    if (found.dwFileAttributes & kNotTaken) continue;
+    if (MatchesWildcard(found.cFileName, pattern, folderLength)) names.push_back(found.cFileName);
   } while (FindNextFileW(search, &found));
   FindClose(search);
   std::sort(names.begin(), names.end(), ComesBefore);

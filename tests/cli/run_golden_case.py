@@ -13,13 +13,20 @@ A case is a folder:
   stdin-from     instead of stdin: the path of a file or device read as standard input
                  (/dev/zero: an input without end)
   files/         copied into a fresh working folder, in which the program runs
+  attributes     for the Windows build: lines "NAME FLAGS" (hidden.c +h), set on the files of
+                 the working folder with cmd's attrib under the emulator before the run
   sparse         lines "NAME SIZE": files of that size made in the working folder without
                  writing their bytes (a file of 2 GiB costs nothing)
   stdout-to      "/dev/full" or "closed-pipe": where standard output goes instead of a pipe
                  that is read (standard output is then not compared)
+  stderr-writes  present when standard error is a socket that keeps every write apart: each
+                 write must then be one whole message ("quelvane-cli: " up to its last line
+                 end), so that a console never gets part of a character
   expect.stdout  the exact bytes of standard output (absent: empty)
   expect.stderr  the exact bytes of standard error (absent: empty)
   expect.exit    the exit status
+  @WORK@         in command-line, expect.stdout and expect.stderr: the working folder as the
+                 Windows build names it (Z: and the path, with backslashes)
   wine           present when the Windows build runs the case too
   wine-only      present when only the Windows build runs the case
 
@@ -28,6 +35,7 @@ Usage: run_golden_case.py [--emulator PROGRAM [--driver DRIVER]] CLI CASE_FOLDER
 import argparse
 import os
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
@@ -61,6 +69,11 @@ def without_emulator_notes(stderr):
                     if not line.startswith(b"wine-env: "))
 
 
+def windows_name(path):
+    """The path as the Windows build under Wine names it: the host's root is drive Z:."""
+    return b"Z:" + os.fsencode(path).replace(b"/", b"\\")
+
+
 def run(cli, case, emulator, driver):
     command_line = read(os.path.join(case, "command-line"), None)
     if os.path.exists(os.path.join(case, "args0")):
@@ -85,12 +98,18 @@ def run(cli, case, emulator, driver):
                 return 1
             line_file = os.path.join(line_folder, "command-line")
             with open(line_file, "wb") as f:
-                f.write(b'"Z:' + os.fsencode(cli) + b'" ' + command_line.rstrip(b"\r\n"))
+                f.write(b'"Z:' + os.fsencode(cli) + b'" '
+                        + command_line.rstrip(b"\r\n").replace(b"@WORK@", windows_name(work)))
             command = [os.path.abspath(emulator), driver, "Z:" + line_file]
             args = [command_line.decode("utf-8").strip()]
         files = os.path.join(case, "files")
         if os.path.isdir(files):
             shutil.copytree(files, work, dirs_exist_ok=True)
+        for line in read(os.path.join(case, "attributes")).decode().splitlines():
+            name, flags = line.rsplit(" ", 1)
+            subprocess.run([os.path.abspath(emulator), "cmd", "/c", "attrib", flags, name],
+                           cwd=work, check=True, stdin=subprocess.DEVNULL,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
         for line in read(os.path.join(case, "sparse")).decode().splitlines():
             sparse_name, size = line.rsplit(" ", 1)
             with open(os.path.join(work, sparse_name), "wb") as f:
@@ -104,13 +123,27 @@ def run(cli, case, emulator, driver):
         else:
             stdout = subprocess.PIPE
         stdin_file = open(stdin_from, "rb") if stdin_from else None
+        writes = None
+        stderr_to = subprocess.PIPE
+        if os.path.exists(os.path.join(case, "stderr-writes")):
+            writes, stderr_to = socket.socketpair(socket.AF_UNIX, socket.SOCK_SEQPACKET)
         try:
             if stdin_file:
                 completed = subprocess.run(command, cwd=work, stdin=stdin_file, stdout=stdout,
-                                           stderr=subprocess.PIPE, timeout=120)
+                                           stderr=stderr_to, timeout=120)
             else:
                 completed = subprocess.run(command, cwd=work, input=stdin, stdout=stdout,
-                                           stderr=subprocess.PIPE, timeout=120)
+                                           stderr=stderr_to, timeout=120)
+            if writes:
+                stderr_to.close()
+                packets = []
+                while True:
+                    packet = writes.recv(1 << 16)
+                    if not packet:
+                        break
+                    packets.append(packet)
+                writes.close()
+                completed.stderr = b"".join(packets)
         finally:
             if stdin_file:
                 stdin_file.close()
@@ -120,16 +153,23 @@ def run(cli, case, emulator, driver):
                 os.close(stdout)
 
     failures = []
+    expected_stdout = read(os.path.join(case, "expect.stdout")).replace(b"@WORK@", windows_name(work))
+    expected_stderr = read(os.path.join(case, "expect.stderr")).replace(b"@WORK@", windows_name(work))
     if completed.returncode != expected_exit:
         failures.append(f"exit status {completed.returncode}, expected {expected_exit}")
     if not stdout_to:
-        expected_stdout = read(os.path.join(case, "expect.stdout"))
         if completed.stdout != expected_stdout:
             failures.append(describe_difference("standard output", expected_stdout, completed.stdout))
     stderr = without_emulator_notes(completed.stderr) if emulator else completed.stderr
-    expected_stderr = read(os.path.join(case, "expect.stderr"))
     if stderr != expected_stderr:
         failures.append(describe_difference("standard error", expected_stderr, stderr))
+    if writes:
+        for packet in packets:
+            if packet.startswith(b"wine-env: "):
+                continue
+            if not packet.startswith(b"quelvane-cli: ") or not packet.endswith(b"\n"):
+                failures.append(f"standard error: a write that is not one whole message: {packet!r}")
+                break
 
     name = os.path.basename(os.path.normpath(case))
     if failures:

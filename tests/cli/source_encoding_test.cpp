@@ -1,8 +1,10 @@
 // How quelvane-cli takes an input's characters (source_encoding.h, source_search.h): which inputs
-// are UTF-8, what the engine's view of a UTF-8 text holds and how its places map back, and, as
-// an oracle, that a UTF-8 text gives the declarations the generate button gives for the same
-// text in CP932 (each character that CP932 lacks there as "?", as an editor's copy makes it), in
-// the UTF-8 text's own bytes. The engine and the tool's pattern are the real ones.
+// are UTF-8 or UTF-16, which --encoding names it knows, where a UTF-16 text stops being text,
+// what the engine's view of a text holds and how its places map back, and, as oracles, that a
+// UTF-8 text gives the declarations the generate button gives for the same text in CP932 (each
+// character that CP932 lacks there as "?", as an editor's copy makes it), in the UTF-8 text's
+// own bytes, and that the same text in UTF-16 gives those same bytes. The engine and the tool's
+// pattern are the real ones.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -97,6 +99,8 @@ TEST_P(EncodingChoiceRows, DecidesHowTheInputIsRead) {
 constexpr EncodingChoice kAuto = EncodingChoice::kAuto;
 constexpr Encoding kCp932 = Encoding::kCp932;
 constexpr Encoding kUtf8 = Encoding::kUtf8;
+constexpr Encoding kUtf16Le = Encoding::kUtf16Le;
+constexpr Encoding kUtf16Be = Encoding::kUtf16Be;
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, EncodingChoiceRows,
@@ -108,13 +112,89 @@ INSTANTIATE_TEST_SUITE_P(
         EncodingCase{"ByteOrderMarkBeforeInvalid", std::string(kBom) + "\xFF", kAuto, kUtf8},
         EncodingCase{"InvalidUtf8IsCp932", "int f(void) /* \x95\x5c */", kAuto, kCp932},
         EncodingCase{"ForcedCp932", "\xE8\xA1\xA8", EncodingChoice::kCp932, kCp932},
-        EncodingCase{"ForcedUtf8", "\x95\x5c", EncodingChoice::kUtf8, kUtf8}),
+        EncodingCase{"ForcedUtf8", "\x95\x5c", EncodingChoice::kUtf8, kUtf8},
+        EncodingCase{"Utf16LeByteOrderMark", std::string("\xFF\xFEi\0", 4), kAuto, kUtf16Le},
+        EncodingCase{"Utf16BeByteOrderMark", std::string("\xFE\xFF\0i", 4), kAuto, kUtf16Be},
+        EncodingCase{"Utf16WithoutAMarkIsJudgedAsBefore", std::string("i\0n\0", 4), kAuto, kCp932},
+        EncodingCase{"Utf16FollowsTheMark", "\xFE\xFF", EncodingChoice::kUtf16, kUtf16Be},
+        EncodingCase{"Utf16IsLittleEndianWithoutAMark", "\xE8\xA1", EncodingChoice::kUtf16, kUtf16Le},
+        EncodingCase{"ForcedUtf16Le", "\xFE\xFF", EncodingChoice::kUtf16Le, kUtf16Le},
+        EncodingCase{"ForcedUtf16Be", "\xFF\xFE", EncodingChoice::kUtf16Be, kUtf16Be}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct NameCase {
+  const char* name;
+  bool known;
+  EncodingChoice choice;
+};
+void PrintTo(const NameCase& row, std::ostream* out) { *out << row.name; }
+
+class EncodingNames : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(EncodingNames, AreTakenInAnyCaseWithTheirOtherNames) {
+  EncodingChoice choice = EncodingChoice::kAuto;
+  EXPECT_EQ(EncodingNamed(GetParam().name, choice), GetParam().known);
+  if (GetParam().known) {
+    EXPECT_EQ(choice, GetParam().choice);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, EncodingNames,
+    ::testing::Values(
+        NameCase{"auto", true, kAuto}, NameCase{"AUTO", true, kAuto},
+        NameCase{"cp932", true, EncodingChoice::kCp932}, NameCase{"CP932", true, EncodingChoice::kCp932},
+        NameCase{"Shift_JIS", true, EncodingChoice::kCp932}, NameCase{"shift-jis", true, EncodingChoice::kCp932},
+        NameCase{"sjis", true, EncodingChoice::kCp932}, NameCase{"windows-31j", true, EncodingChoice::kCp932},
+        NameCase{"MS932", true, EncodingChoice::kCp932},
+        NameCase{"utf-8", true, EncodingChoice::kUtf8}, NameCase{"UTF-8", true, EncodingChoice::kUtf8},
+        NameCase{"utf8", true, EncodingChoice::kUtf8},
+        NameCase{"UTF-16", true, EncodingChoice::kUtf16}, NameCase{"utf16", true, EncodingChoice::kUtf16},
+        NameCase{"UTF-16LE", true, EncodingChoice::kUtf16Le}, NameCase{"utf16be", true, EncodingChoice::kUtf16Be},
+        NameCase{"latin1", false, kAuto}, NameCase{"", false, kAuto}, NameCase{"utf", false, kAuto},
+        NameCase{"utf-32", false, kAuto}, NameCase{"utf-8 ", false, kAuto}),
+    [](const auto& info) { return std::to_string(info.index); });
+
+// Where a UTF-16 text stops being text.
+struct UnreadableCase {
+  const char* name;
+  std::string text;
+  Encoding encoding;
+  size_t at;  // the length of the text when all of it is text
+};
+void PrintTo(const UnreadableCase& row, std::ostream* out) { *out << row.name; }
+
+class Utf16Text : public ::testing::TestWithParam<UnreadableCase> {};
+
+TEST_P(Utf16Text, EndsAtTheFirstUnitThatIsNoText) {
+  const UnreadableCase& row = GetParam();
+  const Unreadable unreadable = UnreadablePart(row.text.data(), row.text.size(), row.encoding);
+  EXPECT_EQ(unreadable.what == nullptr, row.at == row.text.size());
+  if (unreadable.what) {
+    EXPECT_EQ(unreadable.at, row.at);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, Utf16Text,
+    ::testing::Values(
+        UnreadableCase{"Whole", std::string("\xFF\xFEi\0=\xD8\0\xDE", 8), kUtf16Le, 8},
+        UnreadableCase{"WholeBigEndian", std::string("\xD8=\xDE\0\0i", 6), kUtf16Be, 6},
+        UnreadableCase{"LowSurrogateAlone", std::string("i\0\0\xDCn\0", 6), kUtf16Le, 2},
+        UnreadableCase{"HighSurrogateBeforeAnotherCharacter", std::string("\xD8=\0i", 4), kUtf16Be, 0},
+        UnreadableCase{"HighSurrogateAtTheEnd", std::string("i\0=\xD8", 4), kUtf16Le, 2},
+        UnreadableCase{"TwoHighSurrogates", std::string("=\xD8=\xD8\0\xDE", 6), kUtf16Le, 0},
+        UnreadableCase{"OddByteAtTheEnd", std::string("\xFF\xFEi\0x", 5), kUtf16Le, 4},
+        UnreadableCase{"HalfAPairThenAnOddByte", std::string("\xD8=x", 3), kUtf16Be, 0},
+        UnreadableCase{"Utf8IsWholeText", "\xFF", kUtf8, 1},
+        UnreadableCase{"Cp932IsWholeText", "\x95", kCp932, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The view of a text and, for each byte of the view, the place in the text that it maps to.
 struct ViewCase {
   const char* name;
   std::string text;
+  Encoding encoding;
   std::string view;
   std::vector<size_t> places;  // the text's offset for every offset of the view, and its end
 };
@@ -125,10 +205,10 @@ class UnitView : public ::testing::TestWithParam<ViewCase> {};
 TEST_P(UnitView, HoldsOneUnitPerCharacterAndMapsBack) {
   const ViewCase& row = GetParam();
   std::string view(row.text.size(), '\0');
-  view.resize(MakeUnitView(row.text.data(), row.text.size(), &view[0]));
+  view.resize(MakeUnitView(row.text.data(), row.text.size(), row.encoding, &view[0]));
   EXPECT_EQ(view, row.view);
   ASSERT_EQ(row.places.size(), view.size() + 1);
-  ViewToText walk(row.text.data(), row.text.size(), view.data());
+  ViewToText walk(row.text.data(), row.text.size(), row.encoding, view.data());
   for (size_t at = 0; at <= view.size(); ++at) {
     EXPECT_EQ(walk.TextAt(view.data() + at) - row.text.data(), static_cast<long>(row.places[at]))
         << "view offset " << at;
@@ -138,15 +218,24 @@ TEST_P(UnitView, HoldsOneUnitPerCharacterAndMapsBack) {
 INSTANTIATE_TEST_SUITE_P(
     Rows, UnitView,
     ::testing::Values(
-        ViewCase{"Ascii", "f(x)", "f(x)", {0, 1, 2, 3, 4}},
-        ViewCase{"EachCharacterOneUnit", "a\xC3\xA9" "b\xE3\x83\x88{\xF0\x9F\x98\x80",
+        ViewCase{"Ascii", "f(x)", kUtf8, "f(x)", {0, 1, 2, 3, 4}},
+        ViewCase{"EachCharacterOneUnit", "a\xC3\xA9" "b\xE3\x83\x88{\xF0\x9F\x98\x80", kUtf8,
                  "a\xA0" "b\xA0{\xA0", {0, 1, 3, 4, 7, 8, 12}},
-        ViewCase{"ByteOrderMarkLeftOut", std::string(kBom) + "ab", "ab", {3, 4, 5}},
-        ViewCase{"ByteOrderMarkAloneIsAnEmptyView", kBom, "", {3}},
-        ViewCase{"ByteOrderMarkLaterIsACharacter", "a" + std::string(kBom), "a\xA0", {0, 1, 4}},
-        ViewCase{"StrayBytesOneUnitEach", "\xFF\xE3\x83" "a\xE3\x83\x88", "\xA0\xA0\xA0" "a\xA0",
-                 {0, 1, 2, 3, 4, 7}},
-        ViewCase{"CutShortAtTheEnd", "a\xF0\x9F\x98", "a\xA0\xA0\xA0", {0, 1, 2, 3, 4}}),
+        ViewCase{"ByteOrderMarkLeftOut", std::string(kBom) + "ab", kUtf8, "ab", {3, 4, 5}},
+        ViewCase{"ByteOrderMarkAloneIsAnEmptyView", kBom, kUtf8, "", {3}},
+        ViewCase{"ByteOrderMarkLaterIsACharacter", "a" + std::string(kBom), kUtf8, "a\xA0", {0, 1, 4}},
+        ViewCase{"StrayBytesOneUnitEach", "\xFF\xE3\x83" "a\xE3\x83\x88", kUtf8,
+                 "\xA0\xA0\xA0" "a\xA0", {0, 1, 2, 3, 4, 7}},
+        ViewCase{"CutShortAtTheEnd", "a\xF0\x9F\x98", kUtf8, "a\xA0\xA0\xA0", {0, 1, 2, 3, 4}},
+        // a, e acute, {, an emoji (a surrogate pair), NUL, b
+        ViewCase{"Utf16LeEachCharacterOneUnit", std::string("\xFF\xFE" "a\0\xE9\0{\0=\xD8\0\xDE\0\0b\0", 16),
+                 kUtf16Le, std::string("a\xA0{\xA0\0b", 6), {2, 4, 6, 8, 12, 14, 16}},
+        ViewCase{"Utf16BeEachCharacterOneUnit", std::string("\xFE\xFF\0a\x8A\x08\0)", 8), kUtf16Be,
+                 "a\xA0)", {2, 4, 6, 8}},
+        ViewCase{"Utf16ByteOrderMarkLaterIsACharacter", std::string("a\0\xFF\xFE", 4), kUtf16Le,
+                 "a\xA0", {0, 2, 4}},
+        ViewCase{"Utf16MarkOfTheOtherOrderIsACharacter", std::string("\xFE\xFF" "a\0", 4), kUtf16Le,
+                 "\xA0" "a", {0, 2, 4}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The oracle: random texts built of characters with both forms, searched as UTF-8 through the
@@ -243,19 +332,49 @@ std::vector<std::string> ExpectedDeclarations(const TwoTexts& texts) {
   return declarations;
 }
 
-std::vector<std::string> Utf8Declarations(const std::string& utf8, BREGEXP** record) {
+// The declarations of a text in the given encoding, as quelvane-cli makes them.
+std::vector<std::string> Declarations(const std::string& bytes, Encoding encoding, BREGEXP** record) {
   InputText text, view;
-  text.Reserve(utf8.size());
-  std::copy(utf8.begin(), utf8.end(), text.bytes());
-  text.SetLength(utf8.size());
+  text.Reserve(bytes.size());
+  std::copy(bytes.begin(), bytes.end(), text.bytes());
+  text.SetLength(bytes.size());
   std::vector<std::string> declarations;
   ExtractionOptions options;
   options.limit = 0;
   options.keepList = false;
   options.keptRecord = record;
   options.onDeclaration = [&](std::string_view d) { declarations.emplace_back(d); };
-  SearchSource(text, Encoding::kUtf8, view, {BMatch, BRegfree}, options);
+  SearchSource(text, encoding, view, {BMatch, BRegfree}, options);
   return declarations;
+}
+
+std::vector<std::string> Utf8Declarations(const std::string& utf8, BREGEXP** record) {
+  return Declarations(utf8, Encoding::kUtf8, record);
+}
+
+// The same valid UTF-8 text in UTF-16, with the byte-order mark of its order.
+std::string InUtf16(const std::string& utf8, Encoding encoding) {
+  std::string out;
+  auto unit = [&](char32_t u) {
+    const char high = static_cast<char>(u >> 8), low = static_cast<char>(u & 0xFF);
+    out += encoding == Encoding::kUtf16Be ? high : low;
+    out += encoding == Encoding::kUtf16Be ? low : high;
+  };
+  unit(0xFEFF);
+  for (size_t at = 0; at < utf8.size();) {
+    const auto lead = static_cast<unsigned char>(utf8[at]);
+    const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+    for (size_t i = 1; i < length; ++i) c = c << 6 | (static_cast<unsigned char>(utf8[at + i]) & 0x3F);
+    at += length;
+    if (c >= 0x10000) {
+      unit(0xD800 + ((c - 0x10000) >> 10));
+      unit(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      unit(c);
+    }
+  }
+  return out;
 }
 
 std::string Shown(const std::string& bytes) {
@@ -268,6 +387,7 @@ std::string Shown(const std::string& bytes) {
   return shown;
 }
 
+// The UTF-16 form of each text gives the UTF-8 form's declarations, byte for byte.
 TEST(Utf8Oracle, GivesTheGenerateButtonsDeclarationsInTheInputsOwnBytes) {
   std::mt19937 random(20261218);
   BREGEXP* record = nullptr;
@@ -278,6 +398,10 @@ TEST(Utf8Oracle, GivesTheGenerateButtonsDeclarationsInTheInputsOwnBytes) {
     if (!expected.empty()) ++withDeclarations;
     EXPECT_EQ(Utf8Declarations(texts.utf8, &record), expected) << Shown(texts.utf8);
     EXPECT_EQ(Utf8Declarations(kBom + texts.utf8, &record), expected) << "with a BOM: " << Shown(texts.utf8);
+    for (Encoding order : {kUtf16Le, kUtf16Be}) {
+      EXPECT_EQ(Declarations(InUtf16(texts.utf8, order), order, &record), expected)
+          << "in UTF-16" << (order == kUtf16Le ? "LE: " : "BE: ") << Shown(texts.utf8);
+    }
   }
   BRegfree(record);
   EXPECT_GT(withDeclarations, 1000) << "the texts too seldom hold a header to show anything";

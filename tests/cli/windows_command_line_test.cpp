@@ -1,6 +1,6 @@
-// How the Windows build splits its wide command line (windows_command_line.h), with what stood
-// between quotes, and which names a wildcard matches (windows_wildcards.h). The splitting rows
-// are the Microsoft C runtime's own examples and the edges of its rules.
+// How the Windows build splits its wide command line (windows_command_line.h), which arguments
+// are patterns and which names a pattern matches (windows_wildcards.h). The splitting rows are
+// the Microsoft C runtime's own examples and the edges of its rules.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,70 +11,76 @@
 
 namespace {
 
-// An argument as the rows write it: its text, and under it a mask with Q where it was quoted.
-struct Expected {
-  std::wstring text;
-  std::wstring quoted;  // '.' or 'Q' for every unit of text
-};
-
 struct SplitCase {
   const char* name;
   std::wstring line;  // the whole command line, the program's name first
-  std::vector<Expected> arguments;
+  std::vector<std::wstring> arguments;
 };
 void PrintTo(const SplitCase& row, std::ostream* out) { *out << row.name; }
 
 class CommandLine : public ::testing::TestWithParam<SplitCase> {};
 
 TEST_P(CommandLine, IsSplitAsTheCRuntimeSplitsIt) {
-  const std::vector<CommandArgument> arguments = SplitCommandLine(GetParam().line);
-  ASSERT_EQ(arguments.size(), GetParam().arguments.size());
-  for (size_t i = 0; i < arguments.size(); ++i) {
-    const Expected& expected = GetParam().arguments[i];
-    EXPECT_EQ(arguments[i].text, expected.text) << "argument " << i;
-    std::wstring mask;
-    for (bool quoted : arguments[i].quoted) mask += quoted ? L'Q' : L'.';
-    EXPECT_EQ(mask, expected.quoted) << "argument " << i;
-  }
+  EXPECT_EQ(SplitCommandLine(GetParam().line), GetParam().arguments);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, CommandLine,
     ::testing::Values(
         SplitCase{"NameOnly", L"cli.exe", {}},
-        SplitCase{"TrailingBlanks", L"cli.exe a \t ", {{L"a", L"."}}},
+        SplitCase{"TrailingBlanks", L"cli.exe a \t ", {L"a"}},
         SplitCase{"QuotedNameWithSpaceAndBackslash", L"\"C:\\my tools\\cli.exe\" a",
-                  {{L"a", L"."}}},
-        SplitCase{"BackslashesInTheNameArePlain", L"C:\\x\\\"y z\"\\cli a", {{L"a", L"."}}},
+                  {L"a"}},
+        SplitCase{"BackslashesInTheNameArePlain", L"C:\\x\\\"y z\"\\cli a", {L"a"}},
         SplitCase{"QuotedWithSpaces", L"cli \"a b c\" d e",
-                  {{L"a b c", L"QQQQQ"}, {L"d", L"."}, {L"e", L"."}}},
+                  {L"a b c", L"d", L"e"}},
         SplitCase{"EscapedQuote", L"cli \"ab\\\"c\" \"\\\\\" d",
-                  {{L"ab\"c", L"QQQQ"}, {L"\\", L"Q"}, {L"d", L"."}}},
+                  {L"ab\"c", L"\\", L"d"}},
         SplitCase{"BackslashesBeforeALetter", L"cli a\\\\\\b d\"e f\"g h",
-                  {{L"a\\\\\\b", L"....."}, {L"de fg", L".QQQ."}, {L"h", L"."}}},
+                  {L"a\\\\\\b", L"de fg", L"h"}},
         SplitCase{"OddBackslashesBeforeAQuote", L"cli a\\\\\\\"b c d",
-                  {{L"a\\\"b", L"...."}, {L"c", L"."}, {L"d", L"."}}},
+                  {L"a\\\"b", L"c", L"d"}},
         SplitCase{"EvenBackslashesBeforeAQuote", L"cli a\\\\\\\\\"b c\" d e",
-                  {{L"a\\\\b c", L"...QQQ"}, {L"d", L"."}, {L"e", L"."}}},
-        SplitCase{"TwoQuotesInsideQuotes", L"cli a\"b\"\" c d", {{L"ab\" c d", L".QQQQQQ"}}},
-        SplitCase{"EmptyQuoted", L"cli \"\" x", {{L"", L""}, {L"x", L"."}}},
-        SplitCase{"UnclosedQuote", L"cli \"a b", {{L"a b", L"QQQ"}}},
-        SplitCase{"TrailingBackslashes", L"cli dir\\ C:\\src\\", {{L"dir\\", L"...."}, {L"C:\\src\\", L"......."}}},
+                  {L"a\\\\b c", L"d", L"e"}},
+        SplitCase{"TwoQuotesInsideQuotes", L"cli a\"b\"\" c d", {L"ab\" c d"}},
+        SplitCase{"EmptyQuoted", L"cli \"\" x", {L"", L"x"}},
+        SplitCase{"UnclosedQuote", L"cli \"a b", {L"a b"}},
+        SplitCase{"TrailingBackslashes", L"cli dir\\ C:\\src\\", {L"dir\\", L"C:\\src\\"}},
         SplitCase{"PartlyQuotedWildcard", L"cli \"my dir\"\\*.c \"*\".c",
-                  {{L"my dir\\*.c", L"QQQQQQ...."}, {L"*.c", L"Q.."}}},
-        SplitCase{"NonAscii", L"cli caf\u00E9.c \uD55C\uAD6D.c", {{L"caf\u00E9.c", L"......"}, {L"\uD55C\uAD6D.c", L"...."}}}),
+                  {L"my dir\\*.c", L"*.c"}},
+        SplitCase{"NonAscii", L"cli caf\u00E9.c \uD55C\uAD6D.c", {L"caf\u00E9.c", L"\uD55C\uAD6D.c"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(CommandLine, AWildcardCountsOnlyOutsideQuotes) {
-  const std::vector<CommandArgument> arguments =
-      SplitCommandLine(L"cli *.c \"*.c\" \"a\"?.c a.c \"dir\\*\"");
-  ASSERT_EQ(arguments.size(), 5u);
-  EXPECT_TRUE(arguments[0].HasUnquotedWildcard());
-  EXPECT_FALSE(arguments[1].HasUnquotedWildcard());
-  EXPECT_TRUE(arguments[2].HasUnquotedWildcard());
-  EXPECT_FALSE(arguments[3].HasUnquotedWildcard());
-  EXPECT_FALSE(arguments[4].HasUnquotedWildcard());
+struct PatternCase {
+  const wchar_t* argument;
+  bool isPattern;
+};
+void PrintTo(const PatternCase& row, std::ostream* out) {
+  for (const wchar_t* p = row.argument; *p; ++p) *out << static_cast<char>(*p < 0x80 ? *p : '.');
 }
+
+class Pattern : public ::testing::TestWithParam<PatternCase> {};
+
+TEST_P(Pattern, IsAStarOrAQuestionMarkAfterThePathsPrefix) {
+  EXPECT_EQ(IsWildcardPattern(GetParam().argument), GetParam().isPattern);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, Pattern,
+    ::testing::Values(
+        PatternCase{L"*.c", true}, PatternCase{L"a?.c", true}, PatternCase{L"a.c", false},
+        PatternCase{L"C:\\my src\\*.c", true},  // as it comes from "C:\my src\*.c"
+        PatternCase{L"\\\\?\\C:\\src\\a.c", false},
+        PatternCase{L"\\\\?\\C:\\src\\*.c", true},
+        PatternCase{L"//?/C:/src/a.c", false},
+        PatternCase{L"//?/C:/src/?.c", true},
+        PatternCase{L"\\\\?\\UNC\\server\\share\\a.c", false},
+        PatternCase{L"\\\\.\\C:\\a.c", false},
+        PatternCase{L"\\??\\C:\\a.c", false},
+        PatternCase{L"\\?", true},        // no prefix: too short
+        PatternCase{L"a\\\\?\\b.c", true},  // a prefix only at the start
+        PatternCase{L"\\\\?x", true}),
+    [](const auto& info) { return std::to_string(info.index); });
 
 struct MatchCase {
   const wchar_t* pattern;  // as typed on the command line
@@ -91,7 +97,7 @@ class Wildcard : public ::testing::TestWithParam<MatchCase> {};
 
 TEST_P(Wildcard, MatchesTheLongNameAlone) {
   const std::wstring line = std::wstring(L"cli ") + GetParam().pattern;
-  const std::vector<CommandArgument> arguments = SplitCommandLine(line);
+  const std::vector<std::wstring> arguments = SplitCommandLine(line);
   ASSERT_EQ(arguments.size(), 1u);
   EXPECT_EQ(MatchesWildcard(GetParam().name, arguments[0], 0), GetParam().matches);
 }
@@ -118,8 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{L"*.*", L"a.c", true},
         MatchCase{L"\u8868*.c", L"\u8868\u793A.c", true},
         MatchCase{L"caf\u00E9*", L"cafe.c", false},
-        MatchCase{L"\"*\".c", L"x.c", false},  // a quoted * stands for itself
-        MatchCase{L"\"*\"*", L"*x", true}),
+        MatchCase{L"\"*\".c", L"x.c", true},  // quoted or not, a * is a wildcard
+        MatchCase{L"\"a b\"*.c", L"a bc.c", true}),
     [](const auto& info) { return std::to_string(info.index); });
 
 }  // namespace

@@ -1,0 +1,8 @@
+int add(int a, int b) /* テスト{ ) */
+{
+    return a + b;
+}
+
+static char *emoji(void) /* 😀 ) */
+{
+}

@@ -1,0 +1,3 @@
+int subfolder(void)
+{
+}
