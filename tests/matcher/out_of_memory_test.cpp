@@ -59,10 +59,17 @@ TEST(BMatchOutOfMemory, EveryFailedAllocationIsAnErrorAndTheRecordStaysSound) {
       AllowAllocations(-1);
       if (result < 0) {
         EXPECT_STRNE(message, "") << "allowed " << allowed;
+        if (!reuse) {
+          EXPECT_EQ(record, nullptr) << "a record without a program handed over, allowed " << allowed;
+        }
       } else {
         ASSERT_EQ(result, 1) << "allowed " << allowed;
         if (!reuse) succeeded = true;
       }
+      // Nothing of the failed call is in force between calls: a block allocated now is the
+      // caller's alone (where the library tracks its memory, on no record's list), and stays
+      // whole through the searches and the record's end.
+      std::string between(100, 'q');
       // Whatever the failure left behind gives the right answer now.
       result = BMatch(pattern.data(), text.data(), text.data() + text.size(), &record, message);
       ASSERT_EQ(result, 1) << "allowed " << allowed << " reuse " << reuse << ": " << message;
@@ -70,6 +77,7 @@ TEST(BMatchOutOfMemory, EveryFailedAllocationIsAnErrorAndTheRecordStaysSound) {
           << "allowed " << allowed << " reuse " << reuse;
       EXPECT_EQ(std::string(record->startp[2], record->endp[2]), "add");
       BRegfree(record);
+      EXPECT_EQ(between, std::string(100, 'q'));
     }
   }
   EXPECT_TRUE(succeeded) << "the search never had enough allocations";
