@@ -83,4 +83,25 @@ TEST(BMatchOutOfMemory, EveryFailedAllocationIsAnErrorAndTheRecordStaysSound) {
   EXPECT_TRUE(succeeded) << "the search never had enough allocations";
 }
 
+#if QUELVANE_TRACKED_MEMORY
+// A guarded call inside another, which the library does not make today, gives the thread back to
+// the outer call as it ends: what the outer call allocates after it goes on the outer call's list,
+// and a failure there would jump back to the outer call's start.
+TEST(GuardedCalls, AnInnerCallGivesTheThreadBackToTheOuterOne) {
+  matcher::BlockList outerBlocks, innerBlocks;
+  matcher::tracked::Guard outer{&outerBlocks, {}, nullptr}, inner{&innerBlocks, {}, nullptr};
+  matcher::tracked::Enter(outer);
+  matcher::tracked::Enter(inner);
+  matcher::tracked::Leave(inner);
+  void* block = operator new(16);
+  matcher::tracked::Leave(outer);
+  const bool listed = outerBlocks.head.next != &outerBlocks.head;
+  EXPECT_TRUE(listed) << "the outer call's block is on no list";
+  EXPECT_EQ(innerBlocks.head.next, &innerBlocks.head) << "the outer call's block is on the inner call's list";
+  if (!listed) operator delete(block);
+  matcher::tracked::FreeAll(outerBlocks);
+  matcher::tracked::FreeAll(innerBlocks);
+}
+#endif
+
 }  // namespace
