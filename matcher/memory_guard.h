@@ -39,11 +39,14 @@ struct Guard {
   BlockList* blocks;
   void* jump[5];  // for __builtin_setjmp
   const char* reason = nullptr;
+  Guard* outer = nullptr;  // the thread's guarded call when this one began, if any (set by Enter)
 };
 
-// The calling thread's guarded call begins or ends.
+// The calling thread's guarded call begins or ends. At its end the call that was current when it
+// began is current again: no call of the library runs inside another today, but one that did
+// would otherwise leave the rest of the outer call unguarded, where a failure ends the process.
 void Enter(Guard& guard);
-void Leave();
+void Leave(Guard& guard);
 // Frees every block on the list without running any destructor.
 void FreeAll(BlockList& blocks);
 
@@ -93,12 +96,12 @@ template <class Call>
 __attribute__((noinline)) const char* Guarded(BlockList& blocks, Call&& call) {
   tracked::Guard guard{&blocks, {}, nullptr};
   if (__builtin_setjmp(guard.jump)) {
-    tracked::Leave();
+    tracked::Leave(guard);
     return guard.reason;
   }
   tracked::Enter(guard);
   call();
-  tracked::Leave();
+  tracked::Leave(guard);
   return nullptr;
 }
 

@@ -95,8 +95,11 @@ void* AllocateOrGiveUp(std::size_t size) {
 
 }  // namespace
 
-void Enter(Guard& guard) { SetCurrent(&guard); }
-void Leave() { SetCurrent(nullptr); }
+void Enter(Guard& guard) {
+  guard.outer = Current();
+  SetCurrent(&guard);
+}
+void Leave(Guard& guard) { SetCurrent(guard.outer); }
 
 void FreeAll(BlockList& blocks) {
   BlockList::Links* link = blocks.head.next;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -108,10 +109,16 @@ TEST_F(Library, WhenMemoryRunsOutAnswersAnErrorAndLeavesNothingBehind) {
   BREGEXP* record = nullptr;
   BREGEXP* kept = nullptr;
   ASSERT_EQ(match_(small, text.data(), text.data() + text.size(), &kept, fresh.message), 0);
+  // Room on the heap, given back once the address space is full: enough for a new record and the
+  // first blocks of its compile, so that memory runs out inside the call, not at the record.
+  void* room = std::malloc(256 * 1024);
   {
-    // Nothing allocates in here but the library; what is checked is checked after it.
+    // Nothing allocates in here but the library; what is checked is checked after it. The new
+    // record's attempt comes last, so that the search on a new record below is the next call
+    // after it, and meets whatever that failure left in force.
     AddressSpaceFull full;
-    for (auto [attempt, slot] : {std::pair{&fresh, &record}, std::pair{&reused, &kept}}) {
+    std::free(room);
+    for (auto [attempt, slot] : {std::pair{&reused, &kept}, std::pair{&fresh, &record}}) {
       attempt->heapBefore = HeapBytesInUse();
       attempt->result = match_(pattern.data(), text.data(), text.data() + text.size(), slot,
                                attempt->message);

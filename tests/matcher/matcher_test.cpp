@@ -124,6 +124,9 @@ INSTANTIATE_TEST_SUITE_P(Table, Literals, testing::Values(
 class Classes : public testing::TestWithParam<Case> {};
 TEST_P(Classes, Match) { ExpectCase(GetParam()); }
 INSTANTIATE_TEST_SUITE_P(Table, Classes, testing::Values(
+    // A class and its negation hold the same bytes and are two classes (ClassEntries tries such
+    // pairs wherever the hash puts them).
+    Case{"/[be][^be]/", "bx", "0-2"},
     Case{"/[abc]+/", "xxbcay", "2-5"},
     Case{"/[^abc]+/", "abxyc", "2-4"},
     Case{"/[a-c-]+/", "z-ab-", "1-5"},
@@ -143,6 +146,8 @@ INSTANTIATE_TEST_SUITE_P(Table, Classes, testing::Values(
 class Anchors : public testing::TestWithParam<Case> {};
 TEST_P(Anchors, Match) { ExpectCase(GetParam()); }
 INSTANTIATE_TEST_SUITE_P(Table, Anchors, testing::Values(
+    // A prefix of one byte: line starts found by blocks have no second byte to look up.
+    Case{"/^a/m", "x\nx\nx\nx\nx\nx\nx\nx\nx\nx\n" "a\n" "x\nx\nx\nx\nx\nx\nx\nx\nx\nx\n", "20-21"},
     Case{"/^a/", "ba", "-"},
     Case{"/^a/m", "b\na", "2-3"},
     Case{"/^a/m", "b\ra", "-"},                 // a carriage return starts no line
@@ -235,6 +240,9 @@ INSTANTIATE_TEST_SUITE_P(Table, Quantifiers, testing::Values(
 class Memo : public testing::TestWithParam<Case> {};
 TEST_P(Memo, Match) { ExpectCase(GetParam()); }
 INSTANTIATE_TEST_SUITE_P(Table, Memo, testing::Values(
+    // What the repeat learnt in the loop's second round, from the start at 0, does not hold in
+    // its first round, from the start at 1.
+    Case{"/(?:a[^z]*z|q){2}b/", "qacczqb", "1-7"},
     Case{"/^a[^{}]*[)]/m", "a(\na(\n{\na)", "8-10"},
     Case{"/^a[^{}]*[)]/m", "a(\na(\n{a)", "-"},
     Case{"/(?:ab|a)[^x]*y/", "abcy", "0-4"},
@@ -263,6 +271,9 @@ INSTANTIATE_TEST_SUITE_P(Table, Memo, testing::Values(
 class RequiredUnits : public testing::TestWithParam<Case> {};
 TEST_P(RequiredUnits, Match) { ExpectCase(GetParam()); }
 INSTANTIATE_TEST_SUITE_P(Table, RequiredUnits, testing::Values(
+    // A letter in one case beside another letter is no letter in both cases: no unit that every
+    // match holds.
+    Case{"/(?:a|b)*[Ab]/", "b", "0-1"},
     Case{"/(?:a|b)*c/", "aabc", "0-4"},
     Case{"/(?:a|b)*c/", "aab", "-"},
     Case{"/(?:a|b)+c/", "cab", "-"},            // the only c stands before every later start
@@ -525,6 +536,22 @@ TEST(ClassEntries, EqualClassesShareOneAndOthersNever) {
   ASSERT_EQ(parsed.root->children.size(), 3 * distinct.size());
   for (size_t k = 0; k < parsed.root->children.size(); ++k)
     EXPECT_EQ(parsed.root->children[k]->classIndex, int(k % distinct.size())) << distinct[k % distinct.size()];
+}
+
+// A class and its negation hold the same bytes and never share an entry, wherever the parser's
+// hash puts them. Each pair stands alone in a pattern, whose table has but a few slots: of two
+// thousand pairs, many a negation is looked up in its class's own slot, whatever the hash.
+TEST(ClassEntries, AClassAndItsNegationNeverShareOne) {
+  for (int a = 1; a <= 250; ++a) {
+    for (int b = a + 1; b <= a + 8; ++b) {
+      char pattern[48];
+      std::snprintf(pattern, sizeof pattern, "/[\\x%02X\\x%02X][^\\x%02X\\x%02X]/", a, b, a, b);
+      matcher::Regexp parsed;
+      std::string error;
+      ASSERT_TRUE(matcher::Parse(pattern, parsed, error)) << error;
+      ASSERT_EQ(parsed.classes.size(), 2u) << pattern;
+    }
+  }
 }
 
 // The record: reused for the same pattern text, recompiled for another, freed by BRegfree.

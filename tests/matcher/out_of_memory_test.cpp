@@ -59,10 +59,17 @@ TEST(BMatchOutOfMemory, EveryFailedAllocationIsAnErrorAndTheRecordStaysSound) {
       AllowAllocations(-1);
       if (result < 0) {
         EXPECT_STRNE(message, "") << "allowed " << allowed;
+        if (!reuse) {
+          EXPECT_EQ(record, nullptr) << "a record without a program handed over, allowed " << allowed;
+        }
       } else {
         ASSERT_EQ(result, 1) << "allowed " << allowed;
         if (!reuse) succeeded = true;
       }
+      // Nothing of the failed call is in force between calls: a block allocated now is the
+      // caller's alone (where the library tracks its memory, on no record's list), and stays
+      // whole through the searches and the record's end.
+      std::string between(100, 'q');
       // Whatever the failure left behind gives the right answer now.
       result = BMatch(pattern.data(), text.data(), text.data() + text.size(), &record, message);
       ASSERT_EQ(result, 1) << "allowed " << allowed << " reuse " << reuse << ": " << message;
@@ -70,9 +77,31 @@ TEST(BMatchOutOfMemory, EveryFailedAllocationIsAnErrorAndTheRecordStaysSound) {
           << "allowed " << allowed << " reuse " << reuse;
       EXPECT_EQ(std::string(record->startp[2], record->endp[2]), "add");
       BRegfree(record);
+      EXPECT_EQ(between, std::string(100, 'q'));
     }
   }
   EXPECT_TRUE(succeeded) << "the search never had enough allocations";
 }
+
+#if QUELVANE_TRACKED_MEMORY
+// A guarded call inside another, which the library does not make today, gives the thread back to
+// the outer call as it ends: what the outer call allocates after it goes on the outer call's list,
+// and a failure there would jump back to the outer call's start.
+TEST(GuardedCalls, AnInnerCallGivesTheThreadBackToTheOuterOne) {
+  matcher::BlockList outerBlocks, innerBlocks;
+  matcher::tracked::Guard outer{&outerBlocks, {}, nullptr}, inner{&innerBlocks, {}, nullptr};
+  matcher::tracked::Enter(outer);
+  matcher::tracked::Enter(inner);
+  matcher::tracked::Leave(inner);
+  void* block = operator new(16);
+  matcher::tracked::Leave(outer);
+  const bool listed = outerBlocks.head.next != &outerBlocks.head;
+  EXPECT_TRUE(listed) << "the outer call's block is on no list";
+  EXPECT_EQ(innerBlocks.head.next, &innerBlocks.head) << "the outer call's block is on the inner call's list";
+  if (!listed) operator delete(block);
+  matcher::tracked::FreeAll(outerBlocks);
+  matcher::tracked::FreeAll(innerBlocks);
+}
+#endif
 
 }  // namespace

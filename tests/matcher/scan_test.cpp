@@ -202,6 +202,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ClassScans, testing::ValuesIn(kClasses),
 TEST(LineStarts, EveryScanSetFindsTheSameStart) {
   const char* const patterns[] = {
       "/^[^ \\t(extern)#][_a-zA-Z]+[ \\t]+[ \\t_*~&a-zA-Z0-9<>]+[(][^{}]*[)]/m",
+      "/^a/m",  // one byte of prefix: no second byte to look up by blocks
       "/^ab/m",
       "/^[a-c][x-z]+;/m",
       "/^[^a]b/m",  // a two-byte first unit: its trail byte is no second byte
