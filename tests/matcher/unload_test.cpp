@@ -30,13 +30,13 @@ constexpr int kCheckEvery = 100;
 // semaphore, the lock of libgcc's unwinder, made when the library registered its frame tables at
 // load: 2,000 handles. 64 KB of heap is a 32-byte average a cycle, a tenth of the smallest of
 // those, with room for a one-off allocation of Wine's; the working set counts the pages touched,
-// and the old library's grew by 4 to 16 KB a cycle; the place of the next handle may jump over
-// a run of handles in use when a one-off of Wine's takes the free place below them, hence
-// sixteen, and one handle kept per load would pass them at the first check point.
+// and the old library's grew by 4 to 16 KB a cycle. Neither library keeps a handle, so the place
+// of the next handle does not move: one handle kept every twenty loads moves it by 5 by the first
+// check point.
 constexpr long long kHeapBound = 64 * 1024;
 constexpr long long kWorkingSetBound = 512 * 1024;
 constexpr long kTlsBound = 4;
-constexpr long kHandleBound = 16;
+constexpr long kHandleBound = 0;
 
 const char kText[] =
     "static int add(int a, int b)\r\n"
