@@ -28,10 +28,11 @@ enum class Place { kNowhere, kBesideProgram, kSystemFolder, kWindowsFolder, kCur
                    kFolderOnPath };
 enum class Loader { kToday, kBeforeSearchFlags };
 
+// A path of the build tree, which CMake hands over in UTF-8.
 std::wstring Wide(const char* text) {
-  int length = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+  int length = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
   std::wstring wide(static_cast<size_t>(length), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, text, -1, wide.data(), length);
+  MultiByteToWideChar(CP_UTF8, 0, text, -1, wide.data(), length);
   wide.resize(wide.size() - 1);
   std::replace(wide.begin(), wide.end(), L'/', L'\\');
   return wide;

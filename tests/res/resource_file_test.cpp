@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "cp932.h"
 #include "resource.h"
 
 namespace {
@@ -161,7 +162,7 @@ struct Blob {
 class ResourceFile : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    module_ = LoadLibraryExA(QUELVANE_EXE, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    module_ = LoadLibraryExA(AnsiPath(QUELVANE_EXE).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
   }
   static void TearDownTestSuite() {
     if (module_) FreeLibrary(module_);
