@@ -16,19 +16,25 @@ constexpr wchar_t kLibraryName[] = L"Bregexp.dll";
 // Windows allows no longer path, long-path prefix included.
 constexpr size_t kLongestPath = 32768;
 
-// The running program's folder, or an empty string when the system cannot say.
-std::wstring ProgramFolder() {
+// The file a module was loaded from (null: the running program), or an empty string when the
+// system cannot say.
+std::wstring ModuleFile(HMODULE module) {
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {
-    DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    DWORD length = GetModuleFileNameW(module, path.data(), static_cast<DWORD>(path.size()));
     if (length == 0) return {};
     if (length < path.size()) {  // else the name was cut to fit
       path.resize(length);
-      break;
+      return path;
     }
     if (path.size() >= kLongestPath) return {};
     path.resize(path.size() * 2);
   }
+}
+
+// The running program's folder, or an empty string when the system cannot say.
+std::wstring ProgramFolder() {
+  std::wstring path = ModuleFile(nullptr);
   size_t last = path.find_last_of(L'\\');
   return last == std::wstring::npos ? std::wstring() : path.substr(0, last);
 }
@@ -96,19 +102,9 @@ bool FileIdentity(const std::wstring& path, BY_HANDLE_FILE_INFORMATION& identity
 // name in other case, and on 64-bit Windows the 32-bit system folder, which the system names
 // System32 to a 32-bit program and the loader may report as SysWOW64, are all one file.
 bool LoadedFrom(HMODULE module, const std::wstring& path) {
-  std::wstring loaded(MAX_PATH, L'\0');
-  for (;;) {
-    DWORD length = GetModuleFileNameW(module, loaded.data(), static_cast<DWORD>(loaded.size()));
-    if (length == 0) return false;
-    if (length < loaded.size()) {
-      loaded.resize(length);
-      break;
-    }
-    if (loaded.size() >= kLongestPath) return false;
-    loaded.resize(loaded.size() * 2);
-  }
+  const std::wstring loaded = ModuleFile(module);
   BY_HANDLE_FILE_INFORMATION expected = {}, actual = {};
-  return FileIdentity(path, expected) && FileIdentity(loaded, actual) &&
+  return !loaded.empty() && FileIdentity(path, expected) && FileIdentity(loaded, actual) &&
          expected.dwVolumeSerialNumber == actual.dwVolumeSerialNumber &&
          expected.nFileIndexHigh == actual.nFileIndexHigh &&
          expected.nFileIndexLow == actual.nFileIndexLow;
