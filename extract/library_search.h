@@ -10,6 +10,8 @@
 // The loader's LoadLibraryExW, or a test's stand-in for it.
 using LoadLibraryExWFunction = HMODULE(WINAPI*)(LPCWSTR name, HANDLE file, DWORD flags);
 
-// Loads Bregexp.dll from the first of those folders that holds one. Null when none does, and
-// when the one there does not load: a later folder's copy never stands in for it.
+// Loads Bregexp.dll from the first of those folders that holds a file or folder of that name.
+// Null when none does, and when the one there does not load: a later folder's copy never stands
+// in for it, nor does any other file that the loader's own search may take instead (the module
+// loaded is checked to be that very file).
 HMODULE LoadMatcherLibrary(LoadLibraryExWFunction load = LoadLibraryExW);

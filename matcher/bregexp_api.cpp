@@ -131,7 +131,11 @@ extern "C" int BREGEXP_CALL BMatch(char* pattern, char* target, char* targetEnd,
   Record* record = reinterpret_cast<Record*>(*slot);
   const bool fresh = record == nullptr;
   if (fresh) {
-    record = new (std::nothrow) Record{};
+    // Outside a guarded call a failed allocation has nowhere to jump back to, so the record is
+    // asked for without one. The tag is made here rather than named: libstdc++ defines the
+    // constant std::nothrow in a member of its archive (new_handler.o), which the library would
+    // then link.
+    record = new (std::nothrow_t{}) Record{};
     if (!record) return Fail(message, "out of memory");
   }
   int result = -1;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "cp932.h"
 #include "message_box_watcher.h"
 #include "prototype_extraction.h"
 #include "function_pattern.h"
@@ -67,7 +68,7 @@ ProgramRun RunCli(const std::string& file) {
   startup.hStdInput = nul;
   startup.hStdOutput = writeEnd;
   startup.hStdError = nul;
-  std::string commandLine = "\"" QUELVANE_CLI "\" \"" + file + "\"";
+  std::string commandLine = "\"" + AnsiPath(QUELVANE_CLI) + "\" \"" + file + "\"";
   PROCESS_INFORMATION process{};
   run.started = CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr,
                                nullptr, &startup, &process) != 0;

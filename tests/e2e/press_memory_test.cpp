@@ -30,10 +30,10 @@ constexpr int kPresses = 300;
 // its panel and the loader touch the first time) and by 4 to 8 KB over the 300 after them.
 constexpr long long kBound = 512 * 1024;
 // The library as it used to be built kept one handle a press, the lock of libgcc's unwinder: 300
-// over the presses. Built as it is now, the tool holds the same handles after them as before.
-// The place of the next handle may jump over a run in use when a one-off of Wine's takes the free
-// place below them, hence sixteen.
-constexpr long kHandleBound = 16;
+// over the presses. Built as it is now, the tool holds the same handles after them as before, so
+// the place of the next handle does not move at all; one handle kept every twenty presses moves
+// it by 15.
+constexpr long kHandleBound = 0;
 
 TEST(PressMemory, ThreeHundredGeneratePressesGrowTheToolByLessThanHalfAMegabyteAndNoHandle) {
   RunningTool tool;

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "cp932.h"
 #include "process_memory.h"
 #include "resource.h"
 
@@ -61,7 +62,7 @@ HWND FindWindowOf(DWORD process, HWND except, bool wantBox) {
 
 #ifdef QUELVANE_EXE
 RunningTool::RunningTool(const std::string& arguments, int showCommand)
-    : RunningTool(QUELVANE_EXE, "", arguments, showCommand) {}
+    : RunningTool(AnsiPath(QUELVANE_EXE), "", arguments, showCommand) {}
 #endif
 
 RunningTool::RunningTool(const std::string& exe, const std::string& currentDirectory,

@@ -84,7 +84,7 @@ class Binding : public ::testing::Test {
   }
 
   void Install(const char* variant) {
-    std::string from = std::string(QUELVANE_STAND_IN_DIR "/") + variant + ".dll";
+    std::string from = AnsiPath(QUELVANE_STAND_IN_DIR "/") + variant + ".dll";
     ASSERT_TRUE(CopyFileA(from.c_str(), beside_.c_str(), FALSE)) << from;
   }
 
@@ -271,10 +271,11 @@ TEST_F(Binding, EveryRunLoadsAnewAndStartsWithANullRecord) {
 }
 
 TEST_F(Binding, ALibraryInTheCurrentDirectoryOnlyIsNotLoaded) {
-  std::string folder = std::string(QUELVANE_STAND_IN_DIR) + "/current-directory";
+  std::string folder = AnsiPath(QUELVANE_STAND_IN_DIR) + "/current-directory";
   CreateDirectoryA(folder.c_str(), nullptr);
   std::string planted = folder + "/Bregexp.dll";
-  ASSERT_TRUE(CopyFileA(QUELVANE_STAND_IN_DIR "/stand_in_full.dll", planted.c_str(), FALSE));
+  ASSERT_TRUE(CopyFileA(AnsiPath(QUELVANE_STAND_IN_DIR "/stand_in_full.dll").c_str(),
+                        planted.c_str(), FALSE));
   char previous[MAX_PATH] = {};
   GetCurrentDirectoryA(MAX_PATH, previous);
   ASSERT_TRUE(SetCurrentDirectoryA(folder.c_str()));
@@ -299,7 +300,7 @@ TEST_F(Binding, ALibraryBesideTheProgramIsLoadedWhateverTheCurrentDirectory) {
   Install("stand_in_full");
   char previous[MAX_PATH] = {};
   GetCurrentDirectoryA(MAX_PATH, previous);
-  ASSERT_TRUE(SetCurrentDirectoryA(QUELVANE_STAND_IN_DIR));
+  ASSERT_TRUE(SetCurrentDirectoryA(AnsiPath(QUELVANE_STAND_IN_DIR).c_str()));
   int result = Run("int f(int x)\r\n");
   SetCurrentDirectoryA(previous);
   EXPECT_EQ(result, 0);

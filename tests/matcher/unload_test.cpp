@@ -13,6 +13,7 @@
 #include <string>
 
 #include "bregexp.h"
+#include "cp932.h"
 #include "process_memory.h"
 #include "search_loop.h"
 
@@ -30,13 +31,13 @@ constexpr int kCheckEvery = 100;
 // semaphore, the lock of libgcc's unwinder, made when the library registered its frame tables at
 // load: 2,000 handles. 64 KB of heap is a 32-byte average a cycle, a tenth of the smallest of
 // those, with room for a one-off allocation of Wine's; the working set counts the pages touched,
-// and the old library's grew by 4 to 16 KB a cycle; the place of the next handle may jump over
-// a run of handles in use when a one-off of Wine's takes the free place below them, hence
-// sixteen, and one handle kept per load would pass them at the first check point.
+// and the old library's grew by 4 to 16 KB a cycle. Neither library keeps a handle, so the place
+// of the next handle does not move: one handle kept every twenty loads moves it by 5 by the first
+// check point.
 constexpr long long kHeapBound = 64 * 1024;
 constexpr long long kWorkingSetBound = 512 * 1024;
 constexpr long kTlsBound = 4;
-constexpr long kHandleBound = 16;
+constexpr long kHandleBound = 0;
 
 const char kText[] =
     "static int add(int a, int b)\r\n"
@@ -64,7 +65,7 @@ bool WithinBounds(const Footprint& growth) {
 
 struct Library {
   const char* name;
-  const char* path;
+  std::string path;
   std::string declarations;  // what one search loop over kText makes
 };
 
@@ -72,8 +73,8 @@ void PrintTo(const Library& library, std::ostream* out) { *out << library.name; 
 
 // One run as the tool makes it; the reason when it did not go as it should.
 std::string Cycle(const Library& library) {
-  HMODULE module = LoadLibraryA(library.path);
-  if (!module) return std::string("cannot load ") + library.path;
+  HMODULE module = LoadLibraryA(library.path.c_str());
+  if (!module) return "cannot load " + library.path;
   auto match = reinterpret_cast<BMatchFunction>(reinterpret_cast<void*>(GetProcAddress(module, "BMatch")));
   auto regfree = reinterpret_cast<BRegfreeFunction>(reinterpret_cast<void*>(GetProcAddress(module, "BRegfree")));
   std::string failure;
@@ -118,9 +119,9 @@ TEST_P(Unload, EachLoadSearchAndUnloadGivesBackWhatItTook) {
 
 INSTANTIATE_TEST_SUITE_P(
     Libraries, Unload,
-    testing::Values(Library{"PlainLibrary", QUELVANE_PLAIN_DLL,
+    testing::Values(Library{"PlainLibrary", AnsiPath(QUELVANE_PLAIN_DLL),
                             "extern " + std::string(kText) + " ;\r\n"},
-                    Library{"Bregexp", QUELVANE_BREGEXP_DLL,
+                    Library{"Bregexp", AnsiPath(QUELVANE_BREGEXP_DLL),
                             "extern static int add(int a, int b);\r\n"}),
     [](const testing::TestParamInfo<Library>& info) { return std::string(info.param.name); });
 

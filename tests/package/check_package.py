@@ -9,14 +9,19 @@
 - the dialog's caption names the same version;
 - LICENSE.txt is LICENSE with CR LF, in the name of the dialog's author line;
 - THIRD-PARTY-NOTICES.txt is the source tree's with CR LF, and holds the notice of every
-  third-party component that the link maps of the binaries (build-dir/link-maps/) show linked in,
-  and the reason why GCC's runtime needs none (third_party.py);
+  third-party component that the link maps of the binaries (build-dir/link-maps/) show linked in
+  and of every header of the C++ library whose code the line tables of the same binaries built
+  with debug information (debug-build-dir/bin/) show compiled in, and the reason why GCC's
+  runtime needs none (third_party.py);
+- Bregexp.dll links no member of libstdc++'s archive and nothing of the unwinder (libgcc_eh,
+  libgcc's unwind-*), which would keep a handle at every load: the link map names what brought
+  one in;
 - the binaries are 32-bit PE files without a time stamp, a symbol table or debug sections, and
   hold neither the source folder's path nor the build folder's;
 - scripts/package run again on the same commit gives the same zip, byte for byte.
 
 Usage: check_package.py --out DIR --again DIR --version VERSION --source-dir DIR --build-dir DIR
-                        --objdump OBJDUMP
+                        --debug-build-dir DIR --objdump OBJDUMP
 """
 import argparse
 import hashlib
@@ -113,7 +118,7 @@ def check_license(data, source_dir):
               f"LICENSE.txt is not in the name of the author line, {holder}")
 
 
-def check_notices(data, source_dir, build_dir, objdump):
+def check_notices(data, source_dir, build_dir, debug_build_dir, objdump):
     check_crlf("THIRD-PARTY-NOTICES.txt", data)
     with open(os.path.join(source_dir, "THIRD-PARTY-NOTICES.txt"), "rb") as source:
         original = source.read()
@@ -128,8 +133,25 @@ def check_notices(data, source_dir, build_dir, objdump):
         # Every binary holds the runtime's startup code at least: none found means the map was
         # not read, not that the binary is free of third-party code.
         check(survey.held[name] > 0, f"{name}: its link map names no third-party code")
+        debug_binary = os.path.join(debug_build_dir, "bin", name)
+        if check(os.path.exists(debug_binary), f"{name}: no build with debug information at "
+                                               f"{debug_binary}"):
+            survey.add_headers(name, debug_binary)
     for message in survey.check(data.decode("ascii", errors="replace")):
         check(False, "THIRD-PARTY-NOTICES.txt: " + message)
+
+
+def check_library_links(build_dir):
+    """Bregexp.dll without libstdc++'s archive and without the unwinder (README, Building)."""
+    map_path = os.path.join(build_dir, "link-maps", "Bregexp.dll.map")
+    if not os.path.exists(map_path):
+        return  # check_notices has said so
+    for found in third_party.archive_members(map_path):
+        archive = os.path.basename(found.archive)
+        unwinder = archive == "libgcc_eh.a" or (archive == "libgcc.a" and
+                                                found.member.startswith("unwind"))
+        check(archive not in ("libstdc++.a", "libsupc++.a") and not unwinder,
+              f"Bregexp.dll links {found.member} of {archive}, needed by {found.needed_by}")
 
 
 def check_binary(name, data, paths):
@@ -151,7 +173,8 @@ def check_binary(name, data, paths):
 
 def main():
     parser = argparse.ArgumentParser()
-    for option in ("--out", "--again", "--version", "--source-dir", "--build-dir", "--objdump"):
+    for option in ("--out", "--again", "--version", "--source-dir", "--build-dir",
+                   "--debug-build-dir", "--objdump"):
         parser.add_argument(option, required=True)
     options = parser.parse_args()
     zip_name = f"quelvane-{options.version}-win32.zip"
@@ -170,7 +193,8 @@ def main():
         check_license(contents["LICENSE.txt"], options.source_dir)
     if "THIRD-PARTY-NOTICES.txt" in contents:
         check_notices(contents["THIRD-PARTY-NOTICES.txt"], options.source_dir, options.build_dir,
-                      options.objdump)
+                      options.debug_build_dir, options.objdump)
+    check_library_links(options.build_dir)
     for name in BINARIES:
         if name in contents:
             check_binary(name, contents[name], paths)

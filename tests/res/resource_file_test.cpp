@@ -1,10 +1,12 @@
 // The resources as they are compiled into quelvane.exe, read back byte by byte: the dialog
 // template and its eight items, the two icon groups with their images, the mark bitmap, and
-// nothing else. The executable is loaded as a data file, so none of its code runs.
+// nothing else. The executable is loaded as a data file, so none of its code runs. Then the
+// version information of quelvane-cli.exe and Bregexp.dll, which agrees with the caption.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <cstdio>
+#include <cwchar>
 #include <cstring>
 #include <iterator>
 #include <map>
@@ -12,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "cp932.h"
 #include "resource.h"
 
 namespace {
@@ -161,7 +164,7 @@ struct Blob {
 class ResourceFile : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    module_ = LoadLibraryExA(QUELVANE_EXE, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    module_ = LoadLibraryExA(AnsiPath(QUELVANE_EXE).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
   }
   static void TearDownTestSuite() {
     if (module_) FreeLibrary(module_);
@@ -444,5 +447,110 @@ TEST_F(ResourceFile, HoldsNoOtherResource) {
   EXPECT_EQ(inventory.names, want);
   EXPECT_EQ(inventory.languages, std::set<WORD>{kJapanese});
 }
+
+// The version information of the other two binaries, read back through the system's version
+// functions as Explorer's Properties, Details reads it: one Japanese block in UTF-16 that gives
+// the version of the dialog's caption (which check_package.py holds to the package's name),
+// LICENSE's copyright line and the file's own name.
+struct VersionCase {
+  const char* name;
+  const char* file;
+  const char16_t* description;
+  DWORD fileType;
+};
+void PrintTo(const VersionCase& row, std::ostream* out) { *out << row.name; }
+
+std::u16string Utf16(const std::string& utf8) {
+  std::u16string text(utf8.size(), u'\0');
+  int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
+                                   reinterpret_cast<wchar_t*>(text.data()),
+                                   static_cast<int>(text.size()));
+  text.resize(static_cast<size_t>(length > 0 ? length : 0));
+  return text;
+}
+
+// The first line of LICENSE that begins with "Copyright (c) ".
+std::u16string LicenseCopyright() {
+  FILE* file = std::fopen(AnsiPath(QUELVANE_LICENSE).c_str(), "rb");
+  if (!file) return u"(no LICENSE at " + Utf16(QUELVANE_LICENSE) + u")";
+  char line[512];
+  std::string found;
+  while (found.empty() && std::fgets(line, sizeof line, file)) {
+    if (std::strncmp(line, "Copyright (c) ", 14) == 0) found = line;
+  }
+  std::fclose(file);
+  while (!found.empty() && (found.back() == '\n' || found.back() == '\r')) found.pop_back();
+  return Utf16(found);
+}
+
+class VersionInfo : public ResourceFile, public ::testing::WithParamInterface<VersionCase> {
+ protected:
+  // A string of the Japanese UTF-16 block, or "(none)".
+  std::u16string Value(const std::vector<BYTE>& block, const char16_t* name) const {
+    std::u16string key = u"\\StringFileInfo\\041104B0\\" + std::u16string(name);
+    void* value = nullptr;
+    UINT length = 0;
+    if (!VerQueryValueW(block.data(), reinterpret_cast<const wchar_t*>(key.c_str()), &value,
+                        &length) || !value)
+      return u"(none)";
+    return std::u16string(static_cast<const char16_t*>(value));
+  }
+};
+
+TEST_P(VersionInfo, NamesTheCaptionsVersionTheLicensesHolderAndTheFile) {
+  const VersionCase& row = GetParam();
+  const std::u16string caption = DialogTemplate().caption.text;
+  const std::u16string product = u"Quelvane ";
+  ASSERT_EQ(caption.compare(0, product.size(), product), 0)
+      << "caption " << ::testing::PrintToString(SzOrOrd::Text(caption));
+  const std::u16string version = caption.substr(product.size());
+  unsigned major = 0, minor = 0;
+  ASSERT_EQ(std::swscanf(reinterpret_cast<const wchar_t*>(version.c_str()), L"%u.%u", &major,
+                         &minor), 2);
+
+  const std::u16string path = Utf16(QUELVANE_BIN_DIR "/") + Utf16(row.file);
+  const auto* wide = reinterpret_cast<const wchar_t*>(path.c_str());
+  DWORD size = GetFileVersionInfoSizeW(wide, nullptr);
+  ASSERT_GT(size, 0u) << row.file << " has no version information";
+  std::vector<BYTE> block(size);
+  ASSERT_TRUE(GetFileVersionInfoW(wide, 0, size, block.data()));
+
+  void* value = nullptr;
+  UINT length = 0;
+  ASSERT_TRUE(VerQueryValueW(block.data(), L"\\", &value, &length));
+  ASSERT_EQ(length, sizeof(VS_FIXEDFILEINFO));
+  const auto* fixed = static_cast<const VS_FIXEDFILEINFO*>(value);
+  EXPECT_EQ(fixed->dwSignature, 0xFEEF04BDu);
+  EXPECT_EQ(fixed->dwFileVersionMS, static_cast<DWORD>(MAKELONG(minor, major)));
+  EXPECT_EQ(fixed->dwFileVersionLS, 0u);
+  EXPECT_EQ(fixed->dwProductVersionMS, fixed->dwFileVersionMS);
+  EXPECT_EQ(fixed->dwProductVersionLS, 0u);
+  EXPECT_EQ(fixed->dwFileType, row.fileType);
+  EXPECT_EQ(fixed->dwFileOS, static_cast<DWORD>(VOS_NT_WINDOWS32));
+
+  // One block: Japanese, and its strings in UTF-16 (code page 1200), as windres stores them.
+  ASSERT_TRUE(VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation", &value, &length));
+  ASSERT_EQ(length, 4u);
+  const WORD* translation = static_cast<const WORD*>(value);
+  EXPECT_EQ(translation[0], kJapanese);
+  EXPECT_EQ(translation[1], 1200);
+
+  // Compared as template fields, which print their UTF-16 units.
+  auto text = [](std::u16string units) { return SzOrOrd::Text(std::move(units)); };
+  EXPECT_EQ(text(Value(block, u"FileVersion")), text(version));
+  EXPECT_EQ(text(Value(block, u"ProductVersion")), text(version));
+  EXPECT_EQ(text(Value(block, u"ProductName")), text(u"Quelvane"));
+  EXPECT_EQ(text(Value(block, u"FileDescription")), text(row.description));
+  EXPECT_EQ(text(Value(block, u"LegalCopyright")), text(LicenseCopyright()));
+  EXPECT_EQ(text(Value(block, u"OriginalFilename")), text(Utf16(row.file)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Binaries, VersionInfo,
+    ::testing::Values(VersionCase{"CommandLine", "quelvane-cli.exe",
+                                  u"Quelvane コマンドライン版 (extern 宣言の生成)", VFT_APP},
+                      VersionCase{"Library", "Bregexp.dll",
+                                  u"Quelvane の正規表現ライブラリ (Perl と同じ書き方)", VFT_DLL}),
+    [](const testing::TestParamInfo<VersionCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

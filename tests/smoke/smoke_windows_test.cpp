@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include "cp932.h"
 #include "message_box_watcher.h"
 
 TEST(Smoke, RunsUnderWineWithCodePage932) { EXPECT_EQ(GetACP(), 932u); }
@@ -17,7 +18,7 @@ TEST(Smoke, WatcherSeesAndClosesAMessageBox) {
 }
 
 TEST(Smoke, TheBuiltLibraryLoads) {
-  HMODULE library = LoadLibraryA(QUELVANE_BIN_DIR "/Bregexp.dll");
+  HMODULE library = LoadLibraryA(AnsiPath(QUELVANE_BIN_DIR "/Bregexp.dll").c_str());
   ASSERT_NE(library, nullptr);
   EXPECT_NE(GetProcAddress(library, "BMatch"), nullptr);
   EXPECT_NE(GetProcAddress(library, "BRegfree"), nullptr);

@@ -2,6 +2,7 @@
 // (QUELVANE_CLIPBOARD_HOLDER); the two events that pace it have names unique to this process and
 // this holder, so that holders of tests running side by side never answer each other.
 #include "clipboard_holder.h"
+#include "cp932.h"
 
 #include <string>
 
@@ -23,12 +24,12 @@ ClipboardHolder::ClipboardHolder() {
   release_ = CreateEventA(nullptr, TRUE, FALSE, releaseName.c_str());
   if (!ready_ || !release_) return;
 
-  std::string commandLine = std::string("\"") + QUELVANE_CLIPBOARD_HOLDER + "\" " + readyName +
-                            " " + releaseName;
+  const std::string program = AnsiPath(QUELVANE_CLIPBOARD_HOLDER);
+  std::string commandLine = "\"" + program + "\" " + readyName + " " + releaseName;
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info = {};
-  if (!CreateProcessA(QUELVANE_CLIPBOARD_HOLDER, commandLine.data(), nullptr, nullptr, FALSE,
+  if (!CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
                       CREATE_NO_WINDOW, nullptr, nullptr, &startup, &info)) {
     return;
   }

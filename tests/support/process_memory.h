@@ -45,13 +45,15 @@ inline DWORD FirstFreeTlsSlot() {
   return slot;
 }
 
-// Where the next handle of a process goes, counted in handles: a new handle takes the lowest free
-// place of the process's table and handle values step by 4, so every handle that is kept and
-// never closed moves it up by one or more. GetProcessHandleCount answers 0 under Wine, and the
+// Where the next handle of a process goes, counted in handles. Under Wine a new handle takes the
+// lowest free place of the process's table and handle values step by 4, so every handle that is
+// kept and never closed moves it up by one or more; Windows may reuse the most recently freed
+// entry first, so there the place says less. GetProcessHandleCount answers 0 under Wine, and the
 // system's table of every handle (NtQuerySystemInformation) takes Wine's server down when
-// processes start and end beside the query; this asks the process's own table, there and on
-// Windows. The probe is a duplicate of this process's handle, made in process and closed there
-// again. -1 when it cannot be made.
+// processes start and end beside the query, so this asks the process's own table. The probe is a
+// duplicate of this process's handle made in process; it is closed there by taking it back into
+// this process and closing the copy, since Wine closes no source handle of another process for a
+// DuplicateHandle with DUPLICATE_CLOSE_SOURCE and no target. -1 when it cannot be made.
 inline long NextHandleSlot(HANDLE process) {
   HANDLE probe = nullptr;
   if (!DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), process, &probe, 0, FALSE, DUPLICATE_SAME_ACCESS))
@@ -59,7 +61,11 @@ inline long NextHandleSlot(HANDLE process) {
   if (GetProcessId(process) == GetCurrentProcessId()) {
     CloseHandle(probe);
   } else {
-    DuplicateHandle(process, probe, nullptr, nullptr, 0, FALSE, DUPLICATE_CLOSE_SOURCE);
+    HANDLE back = nullptr;
+    if (!DuplicateHandle(process, probe, GetCurrentProcess(), &back, 0, FALSE,
+                         DUPLICATE_CLOSE_SOURCE | DUPLICATE_SAME_ACCESS))
+      return -1;
+    CloseHandle(back);
   }
   return static_cast<long>(reinterpret_cast<uintptr_t>(probe) / 4);
 }
