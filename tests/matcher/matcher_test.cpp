@@ -662,20 +662,17 @@ std::string Repeated(const std::string& piece, size_t count) {
 
 // A search that needs more than its budget ends with an error, never with a wrong answer.
 TEST(Budget, ExhaustedSearchesReportTooComplex) {
-  // Where paths join, a search keeps where it has been only while the loops around have few
-  // states: a count of thousands leaves it to try every way, 2^40 of them here.
-  EXPECT_EQ(Describe("/(?:a|a){0,2000}b/", std::string(40, 'a') + "cb"), "error: pattern too complex");
-  EXPECT_EQ(Describe("/(?:a|a){0,1000}b/", std::string(40, 'a') + "cb"), "41-42");
+  // Where paths join, a search keeps where it has been only while the loops around have fewer
+  // states than matcher::kMaxVisitRows: three nested counts of three hundred, 27 million states,
+  // leave the innermost join to try every way, 2^40 of them here. Two of two thousand are marked.
+  EXPECT_EQ(Describe("/(?:(?:(?:a|a){0,300}){0,300}){0,300}b/", std::string(40, 'a') + "cb"),
+            "error: pattern too complex");
+  EXPECT_EQ(Describe("/(?:(?:a|a){0,2000}){0,2000}b/", std::string(40, 'a') + "cb"), "41-42");
 
   struct Row { std::string pattern; std::string subject; uint64_t steps; size_t entries; };
   const size_t kEntries = size_t(4) << 20;
   const std::string kLeadRun = std::string(size_t(1) << 20, '\x81') + "A";
   for (const Row& row : {Row{"/(?:a|aa)*c/", std::string(40000, 'a') + "c", 100000, kEntries},
-                         // So do two nested counts of forty, and the joins past the first few
-                         // thousand of a long pattern (the last 904 of these 5000): each of these
-                         // would take 2^40 ways or more, far past the million steps given here.
-                         Row{"/(?:(?:a|a){1,40}){1,40}b/", std::string(100, 'a') + "cb", 1000000, kEntries},
-                         Row{"/" + Repeated("(?:a|a)", 5000) + "b/", std::string(5000, 'a') + "cb", 1000000, kEntries},
                          Row{"/(?:(a)|b)*c/", std::string(10000, 'a') + "c", 0, 1000},
                          // Searches that never backtrack, on a long subject, each ended by the
                          // one charge it needs: a walk back through a run of lead bytes to tell
