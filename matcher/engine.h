@@ -228,8 +228,8 @@ enum class Op : uint8_t {
   kJump,        // go to x
   kRepeatUnit,  // a single-unit item (the instruction at pc + 1) min..max times; continue at x
   kLoopStart,   // loops[arg]: count = 0, then the loop test at pc + 1
-  kLoopTest,    // loops[arg]: iterate (body at pc + 1) or leave (to x), per min, max, greedy
-  kLoopEnd,     // loops[arg]: count += 1, back to the loop test at x
+  kLoopTest,    // loops[arg]: iterate (count += 1, body at pc + 1) or leave (to x), per min, max, greedy
+  kLoopEnd,     // loops[arg]: back to the loop test at x
   kMatch,
   kVisit,       // where paths join: fails when this search was here before in the same state
 };

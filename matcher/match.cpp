@@ -63,7 +63,10 @@ enum EntryKind : uint32_t {
   kAlternative,    // resume at pc with pos
   kRestoreCapture, // captures[a] = b
   kRestoreLoop,    // counts[a] = b, iterationStarts[a] = pos
-  kLoopIterate,    // a lazy loop's next iteration: the loop test at pc, from pos
+  kLoopExit,       // a greedy loop's test at pc with count a: counts = a, iterationStarts = b as a
+                   // pointer, and leave from pos
+  kLoopIterate,    // a lazy loop's next iteration: the loop test at pc with count a and iteration
+                   // start b as a pointer, from pos
   kGreedyRepeat,   // a greedy repeat at pc last tried its continuation at pos; a: lowest end; b: lead run
   kLazyRepeat,     // a lazy repeat at pc took a units up to pos; b: where its memo's failures would start, or -1
   kRestoreMemo,    // memos[a].pendingEnd = pos, pendingFrom = b as a pointer, for a repeat inside loops
@@ -639,9 +642,14 @@ loopStartOp: {
   QUELVANE_NEXT();
 }
 loopTestOp: {
+  // The count goes up as an iteration begins, so that the one entry that undoes it is pushed
+  // here and a greedy loop's way out shares it: an iteration costs the stack one entry, however
+  // deeply the loop is nested. Counts stop at kMaxRepeat + 1, past every bound.
   const Inst& in = insts[pc];
-  intptr_t n = s_.counts[in.LoopIndex()];
-  if (n >= in.min && pos == s_.iterationStarts[in.LoopIndex()]) {
+  const int loop = in.LoopIndex();
+  intptr_t n = s_.counts[loop];
+  const Byte* began = s_.iterationStarts[loop];
+  if (n >= in.min && pos == began) {
     pc = in.x;  // the last iteration matched the empty string: leave, as Perl does
     QUELVANE_NEXT();
   }
@@ -650,23 +658,21 @@ loopTestOp: {
     QUELVANE_NEXT();
   }
   if (n >= in.min && !in.greedy) {
-    if (!Push(kLoopIterate, pc, pos, 0, 0)) return SearchResult::kTooComplex;
+    if (!Push(kLoopIterate, pc, pos, int32_t(n), reinterpret_cast<intptr_t>(began))) return SearchResult::kTooComplex;
     pc = in.x;
     QUELVANE_NEXT();
   }
-  if (n >= in.min && !Push(kAlternative, in.x, pos, 0, 0)) return SearchResult::kTooComplex;
-  if (!Push(kRestoreLoop, 0, s_.iterationStarts[in.LoopIndex()], in.LoopIndex(), n)) return SearchResult::kTooComplex;
-  s_.iterationStarts[in.LoopIndex()] = pos;
+  if (n >= in.min ? !Push(kLoopExit, pc, pos, int32_t(n), reinterpret_cast<intptr_t>(began))
+                  : !Push(kRestoreLoop, 0, began, loop, n))
+    return SearchResult::kTooComplex;
+  s_.counts[loop] = n + (n <= kMaxRepeat);
+  s_.iterationStarts[loop] = pos;
   ++pc;
   QUELVANE_NEXT();
 }
-loopEndOp: {
-  int loop = insts[pc].LoopIndex();
-  if (!Push(kRestoreLoop, 0, s_.iterationStarts[loop], loop, s_.counts[loop])) return SearchResult::kTooComplex;
-  ++s_.counts[loop];
+loopEndOp:
   pc = insts[pc].x;
   QUELVANE_NEXT();
-}
 visitOp: {
   const Inst& in = insts[pc];
   uint32_t row = uint32_t(in.FirstRow());
@@ -706,12 +712,22 @@ fail:
         s_.counts[e.a] = e.b;
         s_.iterationStarts[e.a] = e.pos;
         continue;
+      case kLoopExit: {
+        int loop = insts[at].LoopIndex();
+        s_.counts[loop] = e.a;
+        s_.iterationStarts[loop] = reinterpret_cast<const Byte*>(e.b);
+        pc = insts[at].x, pos = e.pos;
+        break;
+      }
       case kLoopIterate: {
-        const Inst& test = insts[at];
+        // The iteration begins as at a greedy test, and the entry stays to undo it.
+        int loop = insts[at].LoopIndex();
+        intptr_t n = e.a;
         const Byte* from = e.pos;
-        if (!Push(kRestoreLoop, 0, s_.iterationStarts[test.LoopIndex()], test.LoopIndex(), s_.counts[test.LoopIndex()]))
-          return SearchResult::kTooComplex;
-        s_.iterationStarts[test.LoopIndex()] = from;
+        e = Entry{Tag(kRestoreLoop, 0), loop, reinterpret_cast<const Byte*>(e.b), n};
+        ++top_;
+        s_.counts[loop] = n + (n <= kMaxRepeat);
+        s_.iterationStarts[loop] = from;
         pc = at + 1, pos = from;
         break;
       }
