@@ -172,6 +172,8 @@ class Compiler {
   explicit Compiler(Program& out) : out_(out) {}
 
   const std::vector<LoopPlace>& Loops() const { return loops_; }
+  // Whether every unbounded repeat of one unit inside loops has its memo.
+  bool LoopMemosComplete() const { return loopMemosComplete_; }
 
   void Emit(const Node& node) {
     switch (node.kind) {
@@ -268,6 +270,7 @@ class Compiler {
           in.stateLoopCount = int(out_.stateLoops.size() - kept);
         } else {
           out_.stateLoops.resize(kept);
+          loopMemosComplete_ = false;
         }
       }
       EmitUnit(body);
@@ -303,6 +306,7 @@ class Compiler {
   std::vector<LoopPlace> loops_;  // by loop counter
   std::vector<int> open_;         // the loops around what is being emitted, outermost first
   uint32_t loopMemoStates_ = 0;   // the memo states of repeats inside loops so far
+  bool loopMemosComplete_ = true;
 };
 
 // Puts a kVisit before every instruction where paths of the program join: the exit of an
@@ -319,8 +323,9 @@ class Compiler {
 // the choices of memo repeats, which their memos bound: work bounded by positions x states. A
 // jump or a loop's end, which leads at once to another join, needs no mark of its own; nor does
 // the match. A join whose loops would take the program's rows past kMaxVisitRows (loops with high
-// counts, nested deeply) is left unmarked, and its searches rely on the budget.
-void AddVisits(Program& out, const std::vector<LoopPlace>& loops) {
+// counts, nested deeply) is left unmarked, and its searches rely on the budget. Returns whether
+// every join is marked.
+bool AddVisits(Program& out, const std::vector<LoopPlace>& loops) {
   const std::vector<Inst>& insts = out.insts;
   size_t n = insts.size();
   // Most programs have no join at all (no alternation, no loop, every repeat with one choice or
@@ -331,7 +336,7 @@ void AddVisits(Program& out, const std::vector<LoopPlace>& loops) {
     joins = in.op == Op::kSplit || in.op == Op::kLoopStart ||
             (in.op == Op::kRepeatUnit && in.min != in.max && in.MemoSlot() < 0);
   }
-  if (!joins) return;
+  if (!joins) return true;
   std::vector<uint8_t> ways(n);  // ways into each instruction, up to 2
   auto into = [&](int pc) { ways[size_t(pc)] = uint8_t(ways[size_t(pc)] < 2 ? ways[size_t(pc)] + 1 : 2); };
   for (size_t pc = 0; pc < n; ++pc) {
@@ -357,6 +362,7 @@ void AddVisits(Program& out, const std::vector<LoopPlace>& loops) {
   std::vector<int> moved(n);  // each instruction's new place, or its kVisit's
   std::vector<int> open;      // the loops around pc, outermost first
   size_t nextLoop = 0;
+  bool marked = true;
   for (size_t pc = 0; pc < n; ++pc) {
     while (!open.empty() && loops[size_t(open.back())].end < int(pc)) open.pop_back();
     while (nextLoop < loops.size() && loops[nextLoop].start < int(pc)) open.push_back(int(nextLoop++));
@@ -382,6 +388,7 @@ void AddVisits(Program& out, const std::vector<LoopPlace>& loops) {
     if (rows > kMaxVisitRows - out.visitRows) {
       out.stateLoops.resize(kept);
       result.push_back(insts[pc]);
+      marked = false;
       continue;
     }
     Inst& visit = result.emplace_back();
@@ -404,6 +411,7 @@ void AddVisits(Program& out, const std::vector<LoopPlace>& loops) {
     }
   }
   out.insts = std::move(result);
+  return marked;
 }
 
 void AddUnitFirstBytes(const Program& program, const Inst& in, ByteSet& set) {
@@ -630,7 +638,7 @@ void Compile(const Regexp& regexp, Program& out) {
   Compiler compiler(out);
   compiler.Emit(*regexp.root);
   out.insts.emplace_back();  // kMatch
-  AddVisits(out, compiler.Loops());
+  out.marksBound = AddVisits(out, compiler.Loops()) && compiler.LoopMemosComplete();
 
   size_t first = 0;
   while (first < out.insts.size() && out.insts[first].op == Op::kSave) ++first;

@@ -373,6 +373,9 @@ struct Program {
   int entry = 0;                    // where a match attempt starts: past a leading ^ or \A, which
                                     // holds at every start that Search tries for the anchor
   bool hasFirstBytes = false;       // firstBytes holds every byte that can start a match
+  // Every join has its kVisit and every repeat of one unit inside loops its memo, so that the
+  // marks bound what a search does (match.cpp): its budget grows with the marks it makes.
+  bool marksBound = false;
   ByteSet firstBytes;
   StartScan starts;                 // the first bytes and the prefix as the start scans read them
   // The memo slots of the repeats that every match reaches by a straight run of items whose
@@ -391,11 +394,16 @@ struct Program {
 // Compiles a parsed pattern. Never fails for a tree that Parse made.
 void Compile(const Regexp& regexp, Program& out);
 
+// The steps each new mark adds to a search's budget where the marks bound its work
+// (Program::marksBound): more than what a search does from one join to the next.
+constexpr uint64_t kStepsPerMark = 64;
+
 // Limits of one search. Steps count instructions executed, bytes scanned by repeats and every
 // other walk over the subject that no constant bounds; the stack counts backtracking entries.
 struct Budget {
   uint64_t steps = 0;   // 0: the default for the subject's length
   size_t stackEntries = size_t(4) << 20;
+  uint64_t stepsPerMark = kStepsPerMark;
 };
 
 enum class SearchResult { kNoMatch = 0, kMatch = 1, kTooComplex = -1 };

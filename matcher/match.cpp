@@ -46,10 +46,15 @@
 // The budget: every piece of work whose amount depends on the subject or the pattern is either
 // bounded by a small constant per step or paid from the same count of steps that ends a search
 // in kTooComplex, so that a search ends, with an answer or with the error, in time linear in
-// (subject x pattern) at most. Repeats pay for the bytes they scan, and stepping back from a
-// repeat's end walks only bytes its scan paid for; a walk back to find how a run of lead bytes
-// pairs up is paid for by the byte; a start costs nothing per group; a table that doubles moves
-// what its search made. Whatever is added here must keep to this.
+// (subject x pattern) at most, plus what its marks add. Repeats pay for the bytes they scan, and
+// stepping back from a repeat's end walks only bytes its scan paid for; a walk back to find how a
+// run of lead bytes pairs up is paid for by the byte; a start costs nothing per group; a table
+// that doubles moves what its search made. Where every join has its mark and every repeat inside
+// loops its memo (Program::marksBound), the marks bound a search's work, positions x states of
+// it, whatever the subject's length: there each new mark adds Budget::stepsPerMark steps, more
+// than a search does from one join to the next, so that every search whose marks fit is
+// answered. Once a mark or a memo finds no room, the marks no longer bound the search, and it has
+// only what it would have had without them. Whatever is added here must keep to this.
 #include <algorithm>
 #include <cstring>
 
@@ -167,8 +172,9 @@ intptr_t LeadRunBefore(const Byte* lo, const Byte* p) {
 class Machine {
  public:
   Machine(const Program& program, const Byte* begin, const Byte* end, Scratch& scratch, uint64_t steps,
-          size_t stackLimit)
-      : prog_(program), begin_(begin), end_(end), s_(scratch), steps_(steps), stackLimit_(stackLimit) {
+          size_t stackLimit, uint64_t stepsPerMark)
+      : prog_(program), begin_(begin), end_(end), s_(scratch), steps_(steps), stackLimit_(stackLimit),
+        stepsPerMark_(stepsPerMark) {
     Reset(s_.captures, 2 * size_t(program.captures + 1), intptr_t(-1));
     Reset(s_.counts, size_t(program.loops), intptr_t(0));
     Reset(s_.iterationStarts, size_t(program.loops), static_cast<const Byte*>(nullptr));
@@ -472,7 +478,10 @@ class Machine {
       NewSearch(s_.loopMemos);
     }
     StateTable::Slot* slot = Reach(s_.loopMemos, state, kMaxLoopMemoSlots);
-    if (!slot) return s_.memos.data();
+    if (!slot) {
+      Unbound();
+      return s_.memos.data();
+    }
     if (slot->value == 0) {
       slot->value = s_.memos.size();
       s_.memos.emplace_back();
@@ -508,9 +517,17 @@ class Machine {
   // Takes work from the budget; once it is spent, the next step ends the search.
   void Charge(uint64_t work) { steps_ = steps_ > work ? steps_ - work : 0; }
 
-  // Whether this search was at p in the state of row before; marks it so. A position past what a
-  // key holds, or a mark the table has no room for, is not kept, and the search is left to its
-  // budget there.
+  // Once a mark or a memo is not kept, the marks no longer bound the search: it has left what its
+  // budget would have without them.
+  void Unbound() {
+    steps_ = steps_ > credited_ ? steps_ - credited_ : 0;
+    credited_ = 0;
+    stepsPerMark_ = 0;
+  }
+
+  // Whether this search was at p in the state of row before; marks it so, and a new mark adds to
+  // the budget where the marks bound the search's work. A position past what a key holds, or a
+  // mark the table has no room for, is not kept, and the search is left to its budget there.
   bool Visited(uint32_t row, const Byte* p) {
     if (!marking_) {
       marking_ = true;
@@ -519,10 +536,15 @@ class Machine {
     size_t offset = size_t(p - begin_);
     StateTable::Slot* slot =
         offset < kMarkedBytes ? Reach(s_.marks, (uint64_t(row) << kPlaceBits) | (offset / 64), kMaxMarkSlots) : nullptr;
-    if (!slot) return false;
+    if (!slot) {
+      Unbound();
+      return false;
+    }
     uint64_t bit = uint64_t(1) << (offset % 64);
     if (slot->value & bit) return true;
     slot->value |= bit;
+    steps_ += stepsPerMark_;
+    credited_ += stepsPerMark_;
     return false;
   }
 
@@ -540,6 +562,8 @@ class Machine {
   Scratch& s_;
   uint64_t steps_;
   size_t stackLimit_;
+  uint64_t stepsPerMark_;        // what a new mark adds to steps_
+  uint64_t credited_ = 0;        // what the marks have added
   size_t stackSize_ = 0;  // s_.stack.size(), kept here: a vector of 24-byte entries divides for it
   size_t top_ = 0;
   const Byte* start_ = nullptr;  // the start being tried, a unit boundary
@@ -907,7 +931,8 @@ SearchResult Search(const Program& program, const char* beginText, const char* e
   const Byte* begin = reinterpret_cast<const Byte*>(beginText);
   const Byte* end = reinterpret_cast<const Byte*>(endText);
   uint64_t steps = budget.steps ? budget.steps : 50000000u + 64u * uint64_t(end - begin);
-  Machine machine(program, begin, end, scratch, steps, budget.stackEntries);
+  Machine machine(program, begin, end, scratch, steps, budget.stackEntries,
+                  program.marksBound ? budget.stepsPerMark : 0);
   SearchResult result = program.required.empty() ? TryStarts<false>(program, begin, end, machine, scratch)
                                                  : TryStarts<true>(program, begin, end, machine, scratch);
   if (result == SearchResult::kMatch) {

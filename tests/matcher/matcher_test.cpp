@@ -669,6 +669,7 @@ TEST(Budget, ExhaustedSearchesReportTooComplex) {
             "error: pattern too complex");
   EXPECT_EQ(Describe("/(?:(?:a|a){0,2000}){0,2000}b/", std::string(40, 'a') + "cb"), "41-42");
 
+  // The steps alone, with nothing added for the marks a search makes.
   struct Row { std::string pattern; std::string subject; uint64_t steps; size_t entries; };
   const size_t kEntries = size_t(4) << 20;
   const std::string kLeadRun = std::string(size_t(1) << 20, '\x81') + "A";
@@ -694,11 +695,33 @@ TEST(Budget, ExhaustedSearchesReportTooComplex) {
     matcher::Budget small;
     small.steps = row.steps;
     small.stackEntries = row.entries;
+    small.stepsPerMark = 0;
     EXPECT_EQ(matcher::Search(program, begin, end, spans, scratch, small), matcher::SearchResult::kTooComplex)
         << row.pattern.substr(0, 40);
   }
   // The same search that ran out of entries above fits the default budget, with Perl's spans.
   EXPECT_EQ(Describe("/(?:(a)|b)*c/", std::string(10000, 'a') + "c"), "0-10001 9999-10000");
+}
+
+// Where the marks bound a search's work, each new mark adds to its budget: a search given a
+// tenth of the steps it takes is answered with them, and refused with nothing added for them.
+TEST(Budget, GrowsWithTheMarksOfASearchTheyBound) {
+  matcher::Regexp parsed;
+  std::string error;
+  ASSERT_TRUE(matcher::Parse("/(?:a|a){0,8}b/", parsed, error)) << error;
+  matcher::Program program;
+  matcher::Compile(parsed, program);
+  const std::string subject = std::string(10000, 'a') + "cb";
+  for (uint64_t perMark : {matcher::kStepsPerMark, uint64_t(0)}) {
+    matcher::Scratch scratch;
+    std::vector<ptrdiff_t> spans;
+    matcher::Budget budget;
+    budget.steps = 100000;
+    budget.stepsPerMark = perMark;
+    EXPECT_EQ(matcher::Search(program, subject.data(), subject.data() + subject.size(), spans, scratch, budget),
+              perMark ? matcher::SearchResult::kMatch : matcher::SearchResult::kTooComplex)
+        << perMark << " steps a mark";
+  }
 }
 
 // Searches on long subjects whose work once grew faster than the subject, or past the budget.
