@@ -289,7 +289,9 @@ class Compiler {
     }
     int loop = out_.loops++;
     int start = Here();
-    Add(Op::kLoopStart).arg = loop;
+    Inst& enter = Add(Op::kLoopStart);
+    enter.arg = loop;
+    enter.inLoop = !open_.empty();
     Inst& test = Add(Op::kLoopTest);
     test.arg = loop, test.min = node.min, test.max = node.max, test.greedy = node.greedy;
     loops_.push_back(LoopPlace{start, 0, node.max >= 0 ? node.max : node.min, CanBeEmpty(body)});
@@ -650,9 +652,18 @@ void Compile(const Regexp& regexp, Program& out) {
   out.hasFirstBytes = FirstBytes(out, 0, out.firstBytes, kMaxFirstByteVisits);
 
   size_t repeats = 0;
-  for (const Inst& in : out.insts) repeats += in.op == Op::kRepeatUnit;
+  for (const Inst& in : out.insts) repeats += in.op == Op::kRepeatUnit || in.op == Op::kLoopTest;
   out.followSets.reserve(repeats);
-  for (auto& in : out.insts) {
+  for (size_t pc = 0; pc < out.insts.size(); ++pc) {
+    Inst& in = out.insts[pc];
+    if (in.op == Op::kLoopTest) {
+      ByteSet next;
+      if (FirstBytes(out, int(pc) + 1, next, 16)) {
+        in.follow = int(out.followSets.size());
+        out.followSets.push_back(next);
+      }
+      continue;
+    }
     if (in.op != Op::kRepeatUnit) continue;
     ByteSet follow;
     if (FirstBytes(out, in.x, follow, 16)) {

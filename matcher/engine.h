@@ -243,12 +243,14 @@ struct Inst {
   int arg = 0;              // what the instruction refers to, by op: read through the accessors below
   int x = 0, y = 0;         // jump targets
   int min = 0, max = -1;    // kRepeatUnit, kLoopTest
-  int follow = -1;          // kRepeatUnit: index of the first-byte set of its continuation, or -1
+  int follow = -1;          // kRepeatUnit: index of the first-byte set of its continuation, or -1;
+                            // kLoopTest: of an iteration and what follows it
   int followByte = -1;      // kRepeatUnit: the one byte the continuation starts with, when it is
                             // one byte below 0x40 (never a trail byte), or -1
   bool takesFollowByte = false;  // kRepeatUnit: the continuation's first item is a unit that
                                  // matches followByte alone, so a candidate found takes it along
-  bool inLoop = false;      // kRepeatUnit: inside a counted loop, whose next iteration may enter it again
+  bool inLoop = false;      // kRepeatUnit, kLoopStart: inside a counted loop, whose next iteration may
+                            // enter it again
   // kVisit, kRepeatUnit: the loops whose state picks its row or memo slot, in Program::stateLoops.
   int stateLoopsFrom = 0;
   int stateLoopCount = 0;
@@ -365,7 +367,7 @@ constexpr size_t kMaxRequired = 4;
 struct Program {
   std::vector<Inst> insts;
   std::vector<ProgramClass> classes;
-  std::vector<ByteSet> followSets;  // for kRepeatUnit.follow
+  std::vector<ByteSet> followSets;  // for Inst::follow
   int captures = 0;                 // capturing groups, not counting the whole match
   int loops = 0;                    // loop counters
   int memos = 0;                    // memo slots of kRepeatUnit instructions outside loops

@@ -658,8 +658,11 @@ repeatOp: {
   }
 }
 loopStartOp: {
+  // An outermost loop's state is read only inside it, which the search enters again only through
+  // here: what an entry would restore, nothing reads.
   int loop = insts[pc].LoopIndex();
-  if (!Push(kRestoreLoop, 0, s_.iterationStarts[loop], loop, s_.counts[loop])) return SearchResult::kTooComplex;
+  if (insts[pc].inLoop && !Push(kRestoreLoop, 0, s_.iterationStarts[loop], loop, s_.counts[loop]))
+    return SearchResult::kTooComplex;
   s_.counts[loop] = 0;
   s_.iterationStarts[loop] = nullptr;
   ++pc;
@@ -678,6 +681,12 @@ loopTestOp: {
     QUELVANE_NEXT();
   }
   if (n >= in.min && in.max >= 0 && n >= in.max) {
+    pc = in.x;
+    QUELVANE_NEXT();
+  }
+  if (in.follow >= 0 && (pos == end_ || !prog_.followSets[size_t(in.follow)].Has(unsigned(*pos)))) {
+    // An iteration could not begin here: as if it had failed at once.
+    if (n < in.min) goto fail;
     pc = in.x;
     QUELVANE_NEXT();
   }
