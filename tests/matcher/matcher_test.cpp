@@ -14,6 +14,7 @@
 
 #include "bregexp.h"
 #include "engine.h"
+#include "marked_searches.h"
 #include "search_loop.h"
 
 namespace {
@@ -801,6 +802,16 @@ INSTANTIATE_TEST_SUITE_P(Table, LongSubjects, testing::Values(
     LongCase{"ClassesOfManyPairRanges", "/[" + ManyPairs(0) + "]|[" + ManyPairs(1) + "]/",
              Repeated("\x82\xA0", kMiB / 2) + ManyPairs(1).substr(5000, 2), "1048576-1048578"}),
     [](const testing::TestParamInfo<LongCase>& info) { return std::string(info.param.name); });
+
+// Searches that the marks bound, answered however far past the budget of a search without them
+// (marked_searches.h).
+class MarkedSearches : public testing::TestWithParam<MarkedSearch> {};
+TEST_P(MarkedSearches, AnsweredAsPerlAnswers) {
+  const MarkedSearch& c = GetParam();
+  EXPECT_EQ(Describe(c.pattern.c_str(), c.subject), c.expected);
+}
+INSTANTIATE_TEST_SUITE_P(Table, MarkedSearches, testing::ValuesIn(MarkedSearchCases()),
+                         [](const testing::TestParamInfo<MarkedSearch>& info) { return std::string(info.param.name); });
 
 // Where no ")" is reachable, a search that tried the rest of the text again from every line
 // start would run out of its step budget on this text and report "pattern too complex".
