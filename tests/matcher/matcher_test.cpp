@@ -813,6 +813,27 @@ TEST_P(MarkedSearches, AnsweredAsPerlAnswers) {
 INSTANTIATE_TEST_SUITE_P(Table, MarkedSearches, testing::ValuesIn(MarkedSearchCases()),
                          [](const testing::TestParamInfo<MarkedSearch>& info) { return std::string(info.param.name); });
 
+// A record's tables of marks and memos serve all its searches, and what one search learnt is
+// never taken for another's: neither by the next search nor by the one that takes its
+// generation again, after the 65,535 that use up the tables' generations. The far subject's
+// marks and memos lie where the near one's never come.
+TEST(MarkedSearches, NoSearchTakesWhatAnotherLearnt) {
+  char pattern[] = "/(?:x[^z]*y|w){1,3}z/";
+  BREGEXP* record = nullptr;
+  auto search = [&](std::string subject) {
+    char message[BREGEXP_MESSAGE_SIZE];
+    char* text = subject.data();
+    int found = BMatch(pattern, text, text + subject.size(), &record, message);
+    return found > 0 ? std::to_string(record->startp[0] - text) + "-" + std::to_string(record->endp[0] - text)
+                     : std::to_string(found) + " " + message;
+  };
+  const std::string far = std::string(64, 'q') + "xaayxayz";
+  EXPECT_EQ(search(far), "64-72");
+  for (int i = 0; i < 65534; ++i) ASSERT_EQ(search("xyz"), "0-3") << "search " << i + 2;
+  EXPECT_EQ(search(far), "64-72");
+  BRegfree(record);
+}
+
 // Where no ")" is reachable, a search that tried the rest of the text again from every line
 // start would run out of its step budget on this text and report "pattern too complex".
 TEST(Budget, FunctionPatternFitsOnAdversarialText) {
