@@ -51,9 +51,10 @@
 // run of lead bytes pairs up is paid for by the byte; a start costs nothing per group; a table
 // that doubles moves what its search made. Where every join has its mark and every repeat inside
 // loops its memo (Program::marksBound), the marks bound a search's work, positions x states of
-// it, whatever the subject's length: there each new mark adds Budget::stepsPerMark steps, more
-// than a search does from one join to the next, so that every search whose marks fit is
-// answered. Once a mark or a memo finds no room, the marks no longer bound the search, and it has
+// it, whatever the subject's length, but for the scans of a repeat with a bound and a choice
+// (a{0,1000}), which takes its units again at every entry: there each new mark adds
+// Budget::stepsPerMark steps, more than a search does from one join to the next, so that every
+// search whose marks fit is answered. Once a mark or a memo finds no room, the marks no longer bound the search, and it has
 // only what it would have had without them. Whatever is added here must keep to this.
 #include <algorithm>
 #include <cstring>
