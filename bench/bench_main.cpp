@@ -3,9 +3,11 @@
 // command-line companion against the same loop in PCRE2-JIT and against grep over a whole tree. It prints times (medians), ratios
 // and the number of declarations each engine found; it judges nothing.
 //
-//   quelvane_bench [--megabytes N] [--wine RUNNER LOOP LIBRARY] [real] [adversarial] [cp932] [compile] [tree] [wine]
+//   quelvane_bench [--megabytes N] [--wine RUNNER LOOP LIBRARY] [real] [adversarial] [cp932] [joins] [compile] [tree] [wine]
 //
-// All sections by default. The compile section times one compile of the tool's pattern, as a
+// All sections by default. The joins section times the same loop with patterns whose paths join
+// (alternations inside counted loops) on short items, and one long search through such joins,
+// against PCRE2's interpreter. The compile section times one compile of the tool's pattern, as a
 // caller pays it who compiles a pattern for every search, against PCRE2's compile of it. The
 // tree section times the whole companion over glibc's tree of .c files (unpacked into the build
 // folder once) against grep over the same files. The wine section times the same loop with the
@@ -79,31 +81,37 @@ LoopRun TimeLoop(EngineFactory factory, const std::string& text, int maxRuns = 7
   return run;
 }
 
-// Ours and PCRE2-JIT in turn, one loop each, pairs times: the median and quartiles of the
-// per-pair ratios. A machine whose speed changes from one second to the next (other work on its
-// cores) moves two medians taken apart far more than the ratio of runs taken side by side.
-std::string PairedRatio(const std::string& text, int pairs = 21) {
-  std::unique_ptr<Engine> ours = Ours(), jit = PcreJit();
-  auto time = [&](Engine& engine) {
+// Two loops in turn, each once a pair, pairs times: the median and quartiles of the per-pair
+// ratios (a's time over b's). A machine whose speed changes from one second to the next (other
+// work on its cores) moves two medians taken apart far more than the ratio of runs taken side by
+// side.
+std::string InTurn(Engine& a, const std::string& textA, Engine& b, const std::string& textB, int pairs = 21) {
+  auto time = [](Engine& engine, const std::string& text) {
     auto start = std::chrono::steady_clock::now();
     RunSearchLoop(engine, text);
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   };
   std::vector<double> ratios;
   for (int i = 0; i < pairs; ++i) {
-    double a, b;
-    if (i & 1) {  // each engine first in turn
-      b = time(*jit);
-      a = time(*ours);
+    double ta, tb;
+    if (i & 1) {  // each loop first in turn
+      tb = time(b, textB);
+      ta = time(a, textA);
     } else {
-      a = time(*ours);
-      b = time(*jit);
+      ta = time(a, textA);
+      tb = time(b, textB);
     }
-    ratios.push_back(a / b);
+    ratios.push_back(ta / tb);
   }
   std::sort(ratios.begin(), ratios.end());
   return Ratio(ratios[ratios.size() / 2]) + " (quartiles " + Ratio(ratios[ratios.size() / 4]) + " to " +
          Ratio(ratios[3 * ratios.size() / 4]) + ", " + std::to_string(pairs) + " pairs)";
+}
+
+// Ours and PCRE2-JIT in turn on the tool's pattern.
+std::string PairedRatio(const std::string& text, int pairs = 21) {
+  std::unique_ptr<Engine> ours = Ours(), jit = PcreJit();
+  return InTurn(*ours, text, *jit, text, pairs);
 }
 
 Timing TimeMemchr(const std::string& text) {
@@ -371,6 +379,59 @@ void BenchCp932() {
               "\xe3\x83\x9c (83 7B) for a brace and loses that header)\n\n");
 }
 
+// Patterns whose paths join, where a search marks the states it reaches: in the tool's loop over
+// many short items, each search from the previous match's end, and in one search that reaches a
+// join at every position. Ours against PCRE2's interpreter (its JIT is another kind of engine),
+// and ours on the joins against ours on the same items with a pattern of one alternation, in turn.
+void BenchJoins() {
+  std::printf("== Joins: the tool's loop over 100,000 items \"abe \" (a search per item), and one search over 64 KiB\n");
+  std::string items;
+  for (int i = 0; i < 100000; ++i) items += "abe ";
+  items += " ";
+  const std::string fourJoins = "(?:x|y){0,1000}(?:x|y){0,1000}(?:x|y){0,1000}(?:x|y){0,1000}";
+  const std::string plain = "(?:ab|cd)e";
+  struct Row {
+    std::string label, expression;
+    const std::string* text;
+    std::string subject;  // when the row has its own
+  } rows[] = {
+      {plain, plain, &items, ""},
+      {"(?:ab|cd){0,1000}e", "(?:ab|cd){0,1000}e", &items, ""},
+      {"(?:x|y){0,1000} four times, e", fourJoins + "e", &items, ""},
+      {"the same, [eq]e: 64 KiB of q, e", fourJoins + "[eq]e", nullptr, std::string(64 * 1024, 'q') + "e"},
+  };
+  std::printf("  %s %s %s %s %s x ours on %s, in turn\n", Pad("pattern", 40).c_str(), Pad("ours", 10).c_str(),
+              Pad("PCRE2 (no JIT)", 15).c_str(), Pad("found", 7).c_str(), Pad("ours x PCRE2, in turn", 43).c_str(),
+              plain.c_str());
+  std::unique_ptr<Engine> plainOurs = MakeBMatch(("/" + plain + "/").c_str());
+  for (Row& row : rows) {
+    const std::string& text = row.text ? *row.text : row.subject;
+    std::unique_ptr<Engine> ours = MakeBMatch(("/" + row.expression + "/").c_str());
+    std::unique_ptr<Engine> pcre;
+    try {
+      pcre = MakePcre2(row.expression, false);
+    } catch (const std::exception&) {
+      // PCRE2 compiles a counted group as that many copies of it, past its limit here.
+    }
+    LoopResult ourMatches = RunSearchLoop(*ours, text);
+    Timing o = Measure([&] { RunSearchLoop(*ours, text); }, 15, 1.0);
+    std::string pcreTime = "rejects it", found = std::to_string(ourMatches.matches.size()), againstPcre = "-";
+    if (pcre) {
+      LoopResult theirs = RunSearchLoop(*pcre, text);
+      pcreTime = Seconds(Measure([&] { RunSearchLoop(*pcre, text); }, 15, 1.0).seconds);
+      if (theirs.matches != ourMatches.matches) found += " (PCRE2: " + Agreement(theirs.matches, ourMatches.matches) + ")";
+      againstPcre = InTurn(*ours, text, *pcre, text);
+    }
+    std::string againstPlain = row.text && row.expression != plain ? InTurn(*ours, text, *plainOurs, text) : "-";
+    std::printf("  %s %s %s %s %s %s%s\n", Pad(row.label, 40).c_str(), Pad(Seconds(o.seconds), 10).c_str(),
+                Pad(pcreTime, 15).c_str(), Pad(found, 7).c_str(), Pad(againstPcre, 43).c_str(), againstPlain.c_str(),
+                ourMatches.error.empty() ? "" : ("  stopped: " + ourMatches.error).c_str());
+  }
+  std::printf("  (ours, PCRE2: medians of up to 15 runs; in turn: the median and quartiles of the ratios of\n"
+              "   21 pairs of runs, each first in turn. PCRE2 compiles a counted group as that many copies of\n"
+              "   it, past its size limit for four of them. The last row is one search, that tries each q.)\n\n");
+}
+
 // Seconds per call of compile, over a batch of calls.
 template <class Compile>
 double PerCall(int calls, Compile compile) {
@@ -594,15 +655,16 @@ int main(int argc, char** argv) {
     } else if (a == "--wine" && i + 3 < argc) {
       wine = {argv[i + 1], argv[i + 2], argv[i + 3]};
       i += 3;
-    } else if (a == "real" || a == "adversarial" || a == "cp932" || a == "compile" || a == "tree" || a == "wine") {
+    } else if (a == "real" || a == "adversarial" || a == "cp932" || a == "joins" || a == "compile" || a == "tree" ||
+               a == "wine") {
       sections.push_back(a);
     } else {
-      std::fprintf(stderr, "usage: %s [--megabytes N] [--wine RUNNER LOOP LIBRARY] [real] [adversarial] [cp932] [compile] [tree] [wine]\n",
+      std::fprintf(stderr, "usage: %s [--megabytes N] [--wine RUNNER LOOP LIBRARY] [real] [adversarial] [cp932] [joins] [compile] [tree] [wine]\n",
                    argv[0]);
       return 2;
     }
   }
-  if (sections.empty()) sections = {"real", "adversarial", "cp932", "compile", "tree", "wine"};
+  if (sections.empty()) sections = {"real", "adversarial", "cp932", "joins", "compile", "tree", "wine"};
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   std::printf("quelvane_bench: pattern %s (TABs shown as \\t)\n\n", [] {
     std::string shown;
@@ -613,6 +675,7 @@ int main(int argc, char** argv) {
     if (s == "real") bench::BenchRealSource(megabytes);
     if (s == "adversarial") bench::BenchAdversarial();
     if (s == "cp932") bench::BenchCp932();
+    if (s == "joins") bench::BenchJoins();
     if (s == "compile") bench::BenchCompile();
     if (s == "tree") bench::BenchTree(QUELVANE_BENCH_TREE);
     if (s == "wine") bench::BenchWine(megabytes, wine);

@@ -167,15 +167,13 @@ struct LoopPlace {
   bool emptyBody = false;  // its body can match the empty string
 };
 
-// The most memo slots one repeat of one unit inside loops may have, one for each state of the
-// loops' counts; a repeat whose loops have more has no memo.
-constexpr long kMaxSlotsPerRepeat = 64;
-
 class Compiler {
  public:
   explicit Compiler(Program& out) : out_(out) {}
 
   const std::vector<LoopPlace>& Loops() const { return loops_; }
+  // Whether every unbounded repeat of one unit inside loops has its memo.
+  bool LoopMemosComplete() const { return loopMemosComplete_; }
 
   void Emit(const Node& node) {
     switch (node.kind) {
@@ -253,22 +251,26 @@ class Compiler {
       // position and the loops' state, so it keeps a memo for each state of their counts (the
       // rest of their state match.cpp tells at each entry).
       in.arg = -1;
-      if (node.max < 0) {
-        long slots = 1;
+      if (node.max < 0 && open_.empty()) {
+        in.arg = out_.memos++;
+      } else if (node.max < 0) {
+        // Its memo states, numbered apart from the slots of the repeats outside loops.
+        uint64_t states = 1;
         size_t kept = out_.stateLoops.size();
-        for (size_t k = open_.size(); k-- > 0 && slots <= kMaxSlotsPerRepeat;) {
+        for (size_t k = open_.size(); k-- > 0 && states <= kMaxLoopMemoStates;) {
           const LoopPlace& place = loops_[size_t(open_[k])];
           if (place.top == 0 && !place.emptyBody) continue;  // one state
-          out_.stateLoops.push_back(StateLoop{open_[k], place.top, int(slots), place.emptyBody ? 1 : 0});
-          slots *= long(place.top) + 1;
+          out_.stateLoops.push_back(StateLoop{open_[k], place.top, uint32_t(states), place.emptyBody ? 1u : 0u});
+          states *= uint64_t(place.top) + 1;
         }
-        if (slots <= kMaxSlotsPerRepeat) {
-          in.arg = out_.memos;
-          out_.memos += int(slots);
+        if (states <= kMaxLoopMemoStates - loopMemoStates_) {
+          in.arg = int(loopMemoStates_);
+          loopMemoStates_ += uint32_t(states);
           in.stateLoopsFrom = int(kept);
           in.stateLoopCount = int(out_.stateLoops.size() - kept);
         } else {
           out_.stateLoops.resize(kept);
+          loopMemosComplete_ = false;
         }
       }
       EmitUnit(body);
@@ -287,7 +289,9 @@ class Compiler {
     }
     int loop = out_.loops++;
     int start = Here();
-    Add(Op::kLoopStart).arg = loop;
+    Inst& enter = Add(Op::kLoopStart);
+    enter.arg = loop;
+    enter.inLoop = !open_.empty();
     Inst& test = Add(Op::kLoopTest);
     test.arg = loop, test.min = node.min, test.max = node.max, test.greedy = node.greedy;
     loops_.push_back(LoopPlace{start, 0, node.max >= 0 ? node.max : node.min, CanBeEmpty(body)});
@@ -303,13 +307,9 @@ class Compiler {
   Program& out_;
   std::vector<LoopPlace> loops_;  // by loop counter
   std::vector<int> open_;         // the loops around what is being emitted, outermost first
+  uint32_t loopMemoStates_ = 0;   // the memo states of repeats inside loops so far
+  bool loopMemosComplete_ = true;
 };
-
-// The most rows of visit bits one kVisit may have, and all of a program's kVisits together: a
-// block of bits for a stretch of the subject holds every row, so the rows bound what a search
-// allocates for each stretch it reaches (Scratch::visitBits).
-constexpr long kMaxRowsPerVisit = 1024;
-constexpr long kMaxVisitRows = 4096;
 
 // Puts a kVisit before every instruction where paths of the program join: the exit of an
 // alternation or of x?, the test of a counted loop, and the continuation of a repeat of one unit
@@ -324,10 +324,10 @@ constexpr long kMaxVisitRows = 4096;
 // search walks each state once, and what lies between states is a path through the program with
 // the choices of memo repeats, which their memos bound: work bounded by positions x states. A
 // jump or a loop's end, which leads at once to another join, needs no mark of its own; nor does
-// the match. A join whose loops have more states than kMaxRowsPerVisit (loops with high counts,
-// nested deeply), or one past kMaxVisitRows, is left unmarked, and its searches rely on the
-// budget.
-void AddVisits(Program& out, const std::vector<LoopPlace>& loops) {
+// the match. A join whose loops would take the program's rows past kMaxVisitRows (loops with high
+// counts, nested deeply) is left unmarked, and its searches rely on the budget. Returns whether
+// every join is marked.
+bool AddVisits(Program& out, const std::vector<LoopPlace>& loops) {
   const std::vector<Inst>& insts = out.insts;
   size_t n = insts.size();
   // Most programs have no join at all (no alternation, no loop, every repeat with one choice or
@@ -338,7 +338,7 @@ void AddVisits(Program& out, const std::vector<LoopPlace>& loops) {
     joins = in.op == Op::kSplit || in.op == Op::kLoopStart ||
             (in.op == Op::kRepeatUnit && in.min != in.max && in.MemoSlot() < 0);
   }
-  if (!joins) return;
+  if (!joins) return true;
   std::vector<uint8_t> ways(n);  // ways into each instruction, up to 2
   auto into = [&](int pc) { ways[size_t(pc)] = uint8_t(ways[size_t(pc)] < 2 ? ways[size_t(pc)] + 1 : 2); };
   for (size_t pc = 0; pc < n; ++pc) {
@@ -364,6 +364,7 @@ void AddVisits(Program& out, const std::vector<LoopPlace>& loops) {
   std::vector<int> moved(n);  // each instruction's new place, or its kVisit's
   std::vector<int> open;      // the loops around pc, outermost first
   size_t nextLoop = 0;
+  bool marked = true;
   for (size_t pc = 0; pc < n; ++pc) {
     while (!open.empty() && loops[size_t(open.back())].end < int(pc)) open.pop_back();
     while (nextLoop < loops.size() && loops[nextLoop].start < int(pc)) open.push_back(int(nextLoop++));
@@ -375,26 +376,29 @@ void AddVisits(Program& out, const std::vector<LoopPlace>& loops) {
     }
     // The loops' states, innermost first: a count up to top, and whether the iteration began
     // here, which matters only where the loop's body can match nothing (its test leaves then).
-    long rows = 1;
+    uint64_t rows = 1;
     size_t kept = out.stateLoops.size();
-    for (size_t k = open.size(); k-- > 0 && rows <= kMaxRowsPerVisit;) {
+    for (size_t k = open.size(); k-- > 0;) {
       const LoopPlace& place = loops[size_t(open[k])];
-      long counts = long(place.top) + 1, empties = place.emptyBody ? 2 : 1;
+      uint64_t counts = uint64_t(place.top) + 1, empties = place.emptyBody ? 2 : 1;
       if (counts * empties == 1) continue;  // a * whose body takes something: one state
-      out.stateLoops.push_back(StateLoop{open[k], place.top, int(rows), place.emptyBody ? int(rows * counts) : 0});
+      uint64_t stride = rows;
       rows *= counts * empties;
+      if (rows > kMaxVisitRows) break;
+      out.stateLoops.push_back(StateLoop{open[k], place.top, uint32_t(stride), uint32_t(place.emptyBody ? stride * counts : 0)});
     }
-    if (rows > kMaxRowsPerVisit || out.visitRows + rows > kMaxVisitRows) {
+    if (rows > kMaxVisitRows - out.visitRows) {
       out.stateLoops.resize(kept);
       result.push_back(insts[pc]);
+      marked = false;
       continue;
     }
     Inst& visit = result.emplace_back();
     visit.op = Op::kVisit;
-    visit.arg = out.visitRows;
+    visit.arg = int(out.visitRows);
     visit.stateLoopsFrom = int(kept);
     visit.stateLoopCount = int(out.stateLoops.size() - kept);
-    out.visitRows += int(rows);
+    out.visitRows += uint32_t(rows);
     result.push_back(insts[pc]);
   }
   for (size_t pc = 0; pc < result.size(); ++pc) {
@@ -409,6 +413,7 @@ void AddVisits(Program& out, const std::vector<LoopPlace>& loops) {
     }
   }
   out.insts = std::move(result);
+  return marked;
 }
 
 void AddUnitFirstBytes(const Program& program, const Inst& in, ByteSet& set) {
@@ -635,7 +640,7 @@ void Compile(const Regexp& regexp, Program& out) {
   Compiler compiler(out);
   compiler.Emit(*regexp.root);
   out.insts.emplace_back();  // kMatch
-  AddVisits(out, compiler.Loops());
+  out.marksBound = AddVisits(out, compiler.Loops()) && compiler.LoopMemosComplete();
 
   size_t first = 0;
   while (first < out.insts.size() && out.insts[first].op == Op::kSave) ++first;
@@ -647,9 +652,18 @@ void Compile(const Regexp& regexp, Program& out) {
   out.hasFirstBytes = FirstBytes(out, 0, out.firstBytes, kMaxFirstByteVisits);
 
   size_t repeats = 0;
-  for (const Inst& in : out.insts) repeats += in.op == Op::kRepeatUnit;
+  for (const Inst& in : out.insts) repeats += in.op == Op::kRepeatUnit || in.op == Op::kLoopTest;
   out.followSets.reserve(repeats);
-  for (auto& in : out.insts) {
+  for (size_t pc = 0; pc < out.insts.size(); ++pc) {
+    Inst& in = out.insts[pc];
+    if (in.op == Op::kLoopTest) {
+      ByteSet next;
+      if (FirstBytes(out, int(pc) + 1, next, 16)) {
+        in.follow = int(out.followSets.size());
+        out.followSets.push_back(next);
+      }
+      continue;
+    }
     if (in.op != Op::kRepeatUnit) continue;
     ByteSet follow;
     if (FirstBytes(out, in.x, follow, 16)) {

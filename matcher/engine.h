@@ -228,8 +228,8 @@ enum class Op : uint8_t {
   kJump,        // go to x
   kRepeatUnit,  // a single-unit item (the instruction at pc + 1) min..max times; continue at x
   kLoopStart,   // loops[arg]: count = 0, then the loop test at pc + 1
-  kLoopTest,    // loops[arg]: iterate (body at pc + 1) or leave (to x), per min, max, greedy
-  kLoopEnd,     // loops[arg]: count += 1, back to the loop test at x
+  kLoopTest,    // loops[arg]: iterate (count += 1, body at pc + 1) or leave (to x), per min, max, greedy
+  kLoopEnd,     // loops[arg]: back to the loop test at x
   kMatch,
   kVisit,       // where paths join: fails when this search was here before in the same state
 };
@@ -243,12 +243,14 @@ struct Inst {
   int arg = 0;              // what the instruction refers to, by op: read through the accessors below
   int x = 0, y = 0;         // jump targets
   int min = 0, max = -1;    // kRepeatUnit, kLoopTest
-  int follow = -1;          // kRepeatUnit: index of the first-byte set of its continuation, or -1
+  int follow = -1;          // kRepeatUnit: index of the first-byte set of its continuation, or -1;
+                            // kLoopTest: of an iteration and what follows it
   int followByte = -1;      // kRepeatUnit: the one byte the continuation starts with, when it is
                             // one byte below 0x40 (never a trail byte), or -1
   bool takesFollowByte = false;  // kRepeatUnit: the continuation's first item is a unit that
                                  // matches followByte alone, so a candidate found takes it along
-  bool inLoop = false;      // kRepeatUnit: inside a counted loop, whose next iteration may enter it again
+  bool inLoop = false;      // kRepeatUnit, kLoopStart: inside a counted loop, whose next iteration may
+                            // enter it again
   // kVisit, kRepeatUnit: the loops whose state picks its row or memo slot, in Program::stateLoops.
   int stateLoopsFrom = 0;
   int stateLoopCount = 0;
@@ -256,21 +258,29 @@ struct Inst {
   int ClassIndex() const { return arg; }   // kClass: its class in Program::classes
   int CaptureSlot() const { return arg; }  // kSave, kClear: 2 * group for its start, + 1 for its end
   int LoopIndex() const { return arg; }    // kLoopStart, kLoopTest, kLoopEnd: the loop's counter
-  int MemoSlot() const { return arg; }     // kRepeatUnit: its first memo slot, or -1
-  int FirstRow() const { return arg; }     // kVisit: its first row of visit bits
+  int MemoSlot() const { return arg; }     // kRepeatUnit: its memo slot (inside loops: its first
+                                           // memo state), or -1
+  int FirstRow() const { return arg; }     // kVisit: its first row of marks
 };
 
 // A loop around an instruction whose state the rest of a match depends on. A kVisit's row is
 // FirstRow() plus, for each of its loops, stride * min(count, top), plus emptyStride when the
-// loop's iteration began at the position; a repeat's memo slot is MemoSlot() plus the strides
+// loop's iteration began at the position; a repeat's memo state is MemoSlot() plus the strides
 // of the counts alone (match.cpp says why).
 struct StateLoop {
-  int loop;         // its counter
-  int top;          // the count from which on the loop behaves the same: its max, or its min without one
-  int stride;       // per count
-  int emptyStride;  // 0 when the body cannot match the empty string, so that the loop's test never
-                    // sees an empty iteration and the position it began at does not matter
+  int loop;              // its counter
+  int top;               // the count from which on the loop behaves the same: its max, or its min without one
+  uint32_t stride;       // per count
+  uint32_t emptyStride;  // 0 when the body cannot match the empty string, so that the loop's test never
+                         // sees an empty iteration and the position it began at does not matter
 };
+
+// The most rows of marks a program's kVisits have together, and the most memo states its repeats
+// inside loops have: a join or a repeat whose loops would take it past them has no marks or no
+// memo. What a search learns is kept only for the states it reaches (match.cpp), so these bound
+// the numbers in its keys, not its memory.
+constexpr uint32_t kMaxVisitRows = uint32_t(1) << 24;
+constexpr uint32_t kMaxLoopMemoStates = uint32_t(1) << 31;
 
 // A set of bytes, for the first byte of a match or of a continuation. Sets are combined a word
 // at a time, as the compiler asks such questions of every class and instruction.
@@ -357,14 +367,17 @@ constexpr size_t kMaxRequired = 4;
 struct Program {
   std::vector<Inst> insts;
   std::vector<ProgramClass> classes;
-  std::vector<ByteSet> followSets;  // for kRepeatUnit.follow
+  std::vector<ByteSet> followSets;  // for Inst::follow
   int captures = 0;                 // capturing groups, not counting the whole match
   int loops = 0;                    // loop counters
-  int memos = 0;                    // memo slots of kRepeatUnit instructions
+  int memos = 0;                    // memo slots of kRepeatUnit instructions outside loops
   Anchor anchor = Anchor::kNone;
   int entry = 0;                    // where a match attempt starts: past a leading ^ or \A, which
                                     // holds at every start that Search tries for the anchor
   bool hasFirstBytes = false;       // firstBytes holds every byte that can start a match
+  // Every join has its kVisit and every repeat of one unit inside loops its memo, so that the
+  // marks bound what a search does (match.cpp): its budget grows with the marks it makes.
+  bool marksBound = false;
   ByteSet firstBytes;
   StartScan starts;                 // the first bytes and the prefix as the start scans read them
   // The memo slots of the repeats that every match reaches by a straight run of items whose
@@ -375,19 +388,24 @@ struct Program {
   // searches may walk a stretch more than once (loops, joins): a search of any other program
   // costs little more than the look would.
   std::vector<RequiredUnit> required;
-  // The kVisit instructions' rows of visit bits, one row per state of their loops.
-  int visitRows = 0;
+  // The kVisit instructions' rows of marks, one row per state of their loops.
+  uint32_t visitRows = 0;
   std::vector<StateLoop> stateLoops;  // for Inst::stateLoopsFrom
 };
 
 // Compiles a parsed pattern. Never fails for a tree that Parse made.
 void Compile(const Regexp& regexp, Program& out);
 
+// The steps each new mark adds to a search's budget where the marks bound its work
+// (Program::marksBound): more than what a search does from one join to the next.
+constexpr uint64_t kStepsPerMark = 64;
+
 // Limits of one search. Steps count instructions executed, bytes scanned by repeats and every
 // other walk over the subject that no constant bounds; the stack counts backtracking entries.
 struct Budget {
   uint64_t steps = 0;   // 0: the default for the subject's length
   size_t stackEntries = size_t(4) << 20;
+  uint64_t stepsPerMark = kStepsPerMark;
 };
 
 enum class SearchResult { kNoMatch = 0, kMatch = 1, kTooComplex = -1 };
@@ -411,6 +429,20 @@ struct Memo {
   const unsigned char* pendingFrom = nullptr;  // inside loops: where its failures would be known from
 };
 
+// A table of what a search learnt about the states it reached, by keys below 2^48 (match.cpp's
+// StateTable functions): a slot's key carries the search that wrote it in its top 16 bits, so that
+// a new search finds the table empty without clearing it.
+struct StateTable {
+  struct Slot {
+    uint64_t key;    // the generation of the search that wrote it, above the key; 0: never used
+    uint64_t value;
+  };
+  std::vector<Slot> slots;   // a power of two of them, or none
+  uint32_t used = 0;         // slots of this search
+  uint16_t generation = 0;   // this search's
+  uint8_t shift = 64;        // 64 - log2(slots.size()), for the hash
+};
+
 // The working memory of searches, kept between searches with the same program so that a search
 // allocates nothing in the common case.
 struct Scratch {
@@ -418,12 +450,12 @@ struct Scratch {
   std::vector<intptr_t> captures;
   std::vector<intptr_t> counts;
   std::vector<const unsigned char*> iterationStarts;
-  std::vector<Memo> memos;  // slot n at n + 1; at 0 the one shared by repeats without a slot
-  // Where kVisit instructions were (match.cpp): the subject in stretches of positions, each
-  // stretch a block of Program::visitRows rows of bits, made as the search first reaches it.
-  std::vector<uint32_t> visitIndex;  // each stretch's block + 1 (0: none yet), from the first reached
-  std::vector<uint64_t> visitBits;   // the blocks
-  size_t visitBlocks = 0;            // blocks of visitBits in use in this search
+  // Slot n of a repeat outside loops at n + 1, at 0 the one shared by repeats without a memo; then
+  // the memos of repeats inside loops, each made as the search first reaches its state.
+  std::vector<Memo> memos;
+  StateTable loopMemos;  // the place in memos of each state's memo, by its key
+  // The marks of kVisit instructions (match.cpp): 64 positions of one row a slot, as bits.
+  StateTable marks;
 };
 
 // Searches [begin, end). On a match, spans holds 2 * (captures + 1) offsets from begin: the whole

@@ -33,18 +33,29 @@
 // The visits: at every join of the program (Program::visitRows, compile.cpp's AddVisits) a
 // search marks the position and the loops' state it came there in, and fails a second arrival
 // in the same. With the memos, that bounds a search by positions x states, however many ways a
-// pattern has to the same place: (?:a|a)*b on a long run of "a" is linear. What is not marked is
-// left to the budget: joins inside loops of too many states (a count of thousands, or counts of
-// dozens nested), joins past a program's first few thousand, and positions past what the bits
-// of a search may take (kMaxVisitWords).
+// pattern has to the same place: (?:a|a)*b on a long run of "a" is linear. The marks, and the
+// memos of repeats inside loops, are kept only for the states a search reaches, in tables by
+// key (StateTable), which a new search empties by taking their next generation: a search pays
+// for what it reaches, not for every state of every position it passes, and a short search on a
+// pattern of many joins costs about what it would without them. What is not marked is left to
+// the budget: joins inside loops of more than kMaxVisitRows states together (counts of hundreds
+// nested three deep; a loop whose body can match nothing has twice the states of its counts),
+// positions 2^30 bytes or more into the subject, and marks and memos past the room of their
+// tables (kMaxMarkSlots, kMaxLoopMemoSlots).
 //
 // The budget: every piece of work whose amount depends on the subject or the pattern is either
 // bounded by a small constant per step or paid from the same count of steps that ends a search
 // in kTooComplex, so that a search ends, with an answer or with the error, in time linear in
-// (subject x pattern) at most. Repeats pay for the bytes they scan, and stepping back from a
-// repeat's end walks only bytes its scan paid for; a walk back to find how a run of lead bytes
-// pairs up is paid for by the byte; a start costs nothing per group. Whatever is added here must
-// keep to this.
+// (subject x pattern) at most, plus what its marks add. Repeats pay for the bytes they scan, and
+// stepping back from a repeat's end walks only bytes its scan paid for; a walk back to find how a
+// run of lead bytes pairs up is paid for by the byte; a start costs nothing per group; a table
+// that doubles moves what its search made. Where every join has its mark and every repeat inside
+// loops its memo (Program::marksBound), the marks bound a search's work, positions x states of
+// it, whatever the subject's length, but for the scans of a repeat with a bound and a choice
+// (a{0,1000}), which takes its units again at every entry: there each new mark adds
+// Budget::stepsPerMark steps, more than a search does from one join to the next, so that every
+// search whose marks fit is answered. Once a mark or a memo finds no room, the marks no longer bound the search, and it has
+// only what it would have had without them. Whatever is added here must keep to this.
 #include <algorithm>
 #include <cstring>
 
@@ -58,7 +69,10 @@ enum EntryKind : uint32_t {
   kAlternative,    // resume at pc with pos
   kRestoreCapture, // captures[a] = b
   kRestoreLoop,    // counts[a] = b, iterationStarts[a] = pos
-  kLoopIterate,    // a lazy loop's next iteration: the loop test at pc, from pos
+  kLoopExit,       // a greedy loop's test at pc with count a: counts = a, iterationStarts = b as a
+                   // pointer, and leave from pos
+  kLoopIterate,    // a lazy loop's next iteration: the loop test at pc with count a and iteration
+                   // start b as a pointer, from pos
   kGreedyRepeat,   // a greedy repeat at pc last tried its continuation at pos; a: lowest end; b: lead run
   kLazyRepeat,     // a lazy repeat at pc took a units up to pos; b: where its memo's failures would start, or -1
   kRestoreMemo,    // memos[a].pendingEnd = pos, pendingFrom = b as a pointer, for a repeat inside loops
@@ -79,11 +93,75 @@ bool IsWordByte(unsigned b) {
   return (b >= '0' && b <= '9') || ((b | 0x20) >= 'a' && (b | 0x20) <= 'z') || b == '_';
 }
 
-// The visit bits (Machine::Visited): positions in stretches of kVisitSpan, each row of a
-// stretch's block that many bits; blocks of a search together at most kMaxVisitWords (32 MiB).
-constexpr size_t kVisitSpan = 256;
-constexpr size_t kVisitWordsPerRow = kVisitSpan / 64;
-constexpr size_t kMaxVisitWords = size_t(4) << 20;
+// A StateTable (engine.h): open addressing, a multiplicative hash, linear probing. A slot whose
+// key holds another generation than the table's is free, so that a search empties the table by
+// taking the next generation (NewSearch) and pays for no slot it does not reach; once in 65,535
+// searches the slots are cleared, so that a generation is taken again only from clean slots. A
+// table doubles at three quarters full, up to its most slots; past them it keeps nothing more.
+constexpr int kGenerationShift = 48;
+constexpr uint64_t kKeyBits = (uint64_t(1) << kGenerationShift) - 1;
+constexpr size_t kFirstSlots = 64;
+
+void NewSearch(StateTable& table) {
+  if (++table.generation == 0) {
+    std::fill(table.slots.begin(), table.slots.end(), StateTable::Slot{0, 0});
+    table.generation = 1;
+  }
+  table.used = 0;
+}
+
+bool Current(const StateTable& table, const StateTable::Slot& slot) {
+  return slot.key >> kGenerationShift == table.generation;
+}
+
+size_t Home(uint64_t key, int shift) { return size_t((key * 0x9E3779B97F4A7C15u) >> shift); }
+
+// Twice the slots, with this search's moved over; false at maxSlots.
+bool Grow(StateTable& table, size_t maxSlots) {
+  size_t size = table.slots.empty() ? kFirstSlots : 2 * table.slots.size();
+  if (size > maxSlots) return false;
+  std::vector<StateTable::Slot> slots(size);  // all free: none has a generation but 0
+  int shift = 64 - __builtin_ctzll(size);
+  for (const StateTable::Slot& slot : table.slots) {
+    if (!Current(table, slot)) continue;
+    size_t i = Home(slot.key & kKeyBits, shift);
+    while (slots[i].key) i = (i + 1) & (size - 1);
+    slots[i] = slot;
+  }
+  table.slots.swap(slots);
+  table.shift = uint8_t(shift);
+  return true;
+}
+
+// The slot of key (below 2^48) in this search, new ones with the value 0; null when the table has
+// no room for a new one.
+StateTable::Slot* Reach(StateTable& table, uint64_t key, size_t maxSlots) {
+  const uint64_t tagged = (uint64_t(table.generation) << kGenerationShift) | key;
+  for (;;) {
+    if (!table.slots.empty()) {
+      const size_t mask = table.slots.size() - 1;
+      for (size_t i = Home(key, table.shift);; i = (i + 1) & mask) {
+        StateTable::Slot& slot = table.slots[i];
+        if (slot.key == tagged) return &slot;
+        if (Current(table, slot)) continue;
+        if (4 * (table.used + 1) > 3 * table.slots.size()) break;  // free, but the table is full
+        ++table.used;
+        slot = StateTable::Slot{tagged, 0};
+        return &slot;
+      }
+    }
+    if (!Grow(table, maxSlots)) return nullptr;
+  }
+}
+
+// The marks (Machine::Visited): 64 positions of one row a slot, as a key of the row and the
+// positions' place, below 2^30 bytes into the subject, and their bits. At most 2^20 slots, 16 MiB
+// (24 MiB while the last doubling moves them).
+constexpr int kPlaceBits = 24;
+constexpr size_t kMarkedBytes = size_t(64) << kPlaceBits;
+constexpr size_t kMaxMarkSlots = size_t(1) << 20;
+// The memos of repeats inside loops: at most 2^17 slots (2 MiB) and three quarters as many memos.
+constexpr size_t kMaxLoopMemoSlots = size_t(1) << 17;
 
 // The number of consecutive lead bytes that end at p - 1, not counting bytes before lo.
 intptr_t LeadRunBefore(const Byte* lo, const Byte* p) {
@@ -95,14 +173,16 @@ intptr_t LeadRunBefore(const Byte* lo, const Byte* p) {
 class Machine {
  public:
   Machine(const Program& program, const Byte* begin, const Byte* end, Scratch& scratch, uint64_t steps,
-          size_t stackLimit)
-      : prog_(program), begin_(begin), end_(end), s_(scratch), steps_(steps), stackLimit_(stackLimit) {
+          size_t stackLimit, uint64_t stepsPerMark)
+      : prog_(program), begin_(begin), end_(end), s_(scratch), steps_(steps), stackLimit_(stackLimit),
+        stepsPerMark_(stepsPerMark) {
     Reset(s_.captures, 2 * size_t(program.captures + 1), intptr_t(-1));
     Reset(s_.counts, size_t(program.loops), intptr_t(0));
     Reset(s_.iterationStarts, size_t(program.loops), static_cast<const Byte*>(nullptr));
     // One slot more, the first: the one of every repeat without a slot of its own, never marked
-    // failed, so that a repeat needs no test of whether it has one.
-    if (s_.memos.size() != size_t(program.memos) + 1) s_.memos.assign(size_t(program.memos) + 1, Memo());
+    // failed, so that a repeat needs no test of whether it has one. The memos of repeats inside
+    // loops that the last search made go.
+    s_.memos.resize(size_t(program.memos) + 1);
     for (Memo& memo : s_.memos) memo.failFrom = nullptr;  // the rest is read only once it is set
     // A first stack small enough for the allocator's quick sizes: a compile and one short search
     // take no more, and the stack doubles as a search needs it.
@@ -325,14 +405,14 @@ class Machine {
       if (known) p = memo->stretchEnd;
       if (steps_ <= scanned) return kGiveUp;
       steps_ -= scanned;
-      if (kInLoop && !PendInLoop(in, *memo, pos, lowest, p, emptyHere)) return kGiveUp;
+      if (kInLoop && !PendInLoop(*memo, pos, lowest, p, emptyHere)) return kGiveUp;
       memo->pendingEnd = p;
       intptr_t run = -1;
       const Byte* c = nullptr;
       if (!known) c = Candidate(in, lowest, p, run);
       else if (known != lowest) c = Candidate(in, lowest, Previous(lowest, known, run), run);
       if (!c) {
-        if (in.MemoSlot() >= 0) {
+        if (Keeps(memo)) {
           const Byte* from = kInLoop ? memo->pendingFrom : lowest;
           if (from) memo->failFrom = from, memo->stretchEnd = p;
         }
@@ -351,7 +431,7 @@ class Machine {
     Charge(uint64_t(lowest - pos));
     // The choices from lowest up fail as before, but for taking no unit where an iteration began.
     intptr_t from = -1;
-    if (in.MemoSlot() >= 0) {
+    if (Keeps(memo)) {
       if (memo->failFrom && memo->failFrom <= lowest && lowest <= memo->stretchEnd) {
         if (!emptyHere) return kFail;
         pc = in.x;
@@ -381,24 +461,43 @@ class Machine {
   // The memo of the repeat in entered at p: inside loops, its slot for the state of their counts,
   // and whether taking no unit leaves the rest of the match in another state than the memo's,
   // that of the positions past p: when an iteration of one of the loops whose body can match
-  // nothing began at p, so that its test would see an empty iteration.
+  // nothing began at p, so that its test would see an empty iteration. A state's memo is made as
+  // the search first reaches it; where there is no room for it, the repeat goes on as one
+  // without a memo.
   __attribute__((noinline)) Memo* MemoOf(const Inst& in, const Byte* p, bool& emptyHere) {
-    size_t slot = size_t(in.MemoSlot() + 1);
     emptyHere = false;
+    if (!in.inLoop || in.MemoSlot() < 0) return &s_.memos[size_t(in.MemoSlot() + 1)];
+    uint64_t state = uint64_t(in.MemoSlot());
     const StateLoop* loop = prog_.stateLoops.data() + in.stateLoopsFrom;
     for (const StateLoop* last = loop + in.stateLoopCount; loop != last; ++loop) {
       intptr_t n = s_.counts[size_t(loop->loop)];
-      slot += size_t(n < loop->top ? n : loop->top) * size_t(loop->stride);
+      state += uint64_t(n < loop->top ? n : loop->top) * loop->stride;
       if (loop->emptyStride && p == s_.iterationStarts[size_t(loop->loop)]) emptyHere = in.min == 0;
     }
-    return &s_.memos[slot];
+    if (!memoing_) {
+      memoing_ = true;
+      NewSearch(s_.loopMemos);
+    }
+    StateTable::Slot* slot = Reach(s_.loopMemos, state, kMaxLoopMemoSlots);
+    if (!slot) {
+      Unbound();
+      return s_.memos.data();
+    }
+    if (slot->value == 0) {
+      slot->value = s_.memos.size();
+      s_.memos.emplace_back();
+    }
+    return &s_.memos[size_t(slot->value)];
   }
+
+  // Whether memo is a repeat's own, which learns; the one shared by repeats without a memo never does.
+  bool Keeps(const Memo* memo) const { return memo != s_.memos.data(); }
 
   // A greedy repeat inside loops, entered at p with its units from lowest to end, sets out what
   // its failures will tell. An iteration that its choices lead to may enter it again before they
   // are all tried, and find its own pending stretch: this one is given back on the way back.
-  bool PendInLoop(const Inst& in, Memo& memo, const Byte* p, const Byte* lowest, const Byte* end, bool emptyHere) {
-    if (in.MemoSlot() < 0) return true;
+  bool PendInLoop(Memo& memo, const Byte* p, const Byte* lowest, const Byte* end, bool emptyHere) {
+    if (!Keeps(&memo)) return true;
     // The pointers as they stand: one left by an earlier search may point into another subject.
     if (!Push(kRestoreMemo, 0, memo.pendingEnd, int32_t(&memo - s_.memos.data()),
               reinterpret_cast<intptr_t>(memo.pendingFrom)))
@@ -412,42 +511,41 @@ class Machine {
   void Learn(const Inst& in, const Byte* from, const Byte* to) {
     if (from > to) return;
     bool ignored;
-    Memo& memo = *MemoOf(in, from, ignored);
-    memo.failFrom = from, memo.stretchEnd = to;
+    Memo* memo = MemoOf(in, from, ignored);
+    if (Keeps(memo)) memo->failFrom = from, memo->stretchEnd = to;
   }
 
   // Takes work from the budget; once it is spent, the next step ends the search.
   void Charge(uint64_t work) { steps_ = steps_ > work ? steps_ - work : 0; }
 
-  // Whether this search was at p in the state of row before; marks it so. The first arrival
-  // makes the block of p's stretch. Where blocks would take more than kMaxVisitWords, arrivals are
-  // not kept, and the search is left to its budget.
-  bool Visited(size_t row, const Byte* p) {
+  // Once a mark or a memo is not kept, the marks no longer bound the search: it has left what its
+  // budget would have without them.
+  void Unbound() {
+    steps_ = steps_ > credited_ ? steps_ - credited_ : 0;
+    credited_ = 0;
+    stepsPerMark_ = 0;
+  }
+
+  // Whether this search was at p in the state of row before; marks it so, and a new mark adds to
+  // the budget where the marks bound the search's work. A position past what a key holds, or a
+  // mark the table has no room for, is not kept, and the search is left to its budget there.
+  bool Visited(uint32_t row, const Byte* p) {
+    if (!marking_) {
+      marking_ = true;
+      NewSearch(s_.marks);
+    }
     size_t offset = size_t(p - begin_);
-    size_t stretch = offset / kVisitSpan;
-    if (!visiting_) {
-      // The first visit of this search: what the last one left goes.
-      visiting_ = true;
-      s_.visitIndex.clear();
-      s_.visitBlocks = 0;
-      firstStretch_ = size_t(start_ - begin_) / kVisitSpan;
+    StateTable::Slot* slot =
+        offset < kMarkedBytes ? Reach(s_.marks, (uint64_t(row) << kPlaceBits) | (offset / 64), kMaxMarkSlots) : nullptr;
+    if (!slot) {
+      Unbound();
+      return false;
     }
-    if (stretch < firstStretch_) return false;  // never: positions only grow from the first start
-    size_t at = stretch - firstStretch_;
-    if (at >= s_.visitIndex.size()) s_.visitIndex.resize(at + 1, 0);
-    size_t words = size_t(prog_.visitRows) * kVisitWordsPerRow;
-    if (s_.visitIndex[at] == 0) {
-      if ((s_.visitBlocks + 1) * words > kMaxVisitWords) return false;
-      if (s_.visitBits.size() < (s_.visitBlocks + 1) * words)
-        s_.visitBits.resize(std::min(kMaxVisitWords, std::max(s_.visitBits.size() * 2, (s_.visitBlocks + 1) * words)));
-      std::fill_n(s_.visitBits.begin() + ptrdiff_t(s_.visitBlocks * words), words, uint64_t(0));
-      s_.visitIndex[at] = uint32_t(++s_.visitBlocks);
-    }
-    uint64_t& word = s_.visitBits[(s_.visitIndex[at] - 1) * words + row * kVisitWordsPerRow +
-                                  offset % kVisitSpan / 64];
     uint64_t bit = uint64_t(1) << (offset % 64);
-    if (word & bit) return true;
-    word |= bit;
+    if (slot->value & bit) return true;
+    slot->value |= bit;
+    steps_ += stepsPerMark_;
+    credited_ += stepsPerMark_;
     return false;
   }
 
@@ -465,11 +563,13 @@ class Machine {
   Scratch& s_;
   uint64_t steps_;
   size_t stackLimit_;
+  uint64_t stepsPerMark_;        // what a new mark adds to steps_
+  uint64_t credited_ = 0;        // what the marks have added
   size_t stackSize_ = 0;  // s_.stack.size(), kept here: a vector of 24-byte entries divides for it
   size_t top_ = 0;
   const Byte* start_ = nullptr;  // the start being tried, a unit boundary
-  bool visiting_ = false;        // a kVisit has been reached in this search
-  size_t firstStretch_ = 0;      // the stretch of the first start that came to one
+  bool marking_ = false;         // a kVisit has been reached in this search
+  bool memoing_ = false;         // a repeat inside loops has asked for its memo in this search
   LeadStretch leads_{begin_, begin_};
   // The repeat (instruction pc) that, entered anywhere from from to to, cannot take its minimum.
   struct ShortStretch {
@@ -559,17 +659,25 @@ repeatOp: {
   }
 }
 loopStartOp: {
+  // An outermost loop's state is read only inside it, which the search enters again only through
+  // here: what an entry would restore, nothing reads.
   int loop = insts[pc].LoopIndex();
-  if (!Push(kRestoreLoop, 0, s_.iterationStarts[loop], loop, s_.counts[loop])) return SearchResult::kTooComplex;
+  if (insts[pc].inLoop && !Push(kRestoreLoop, 0, s_.iterationStarts[loop], loop, s_.counts[loop]))
+    return SearchResult::kTooComplex;
   s_.counts[loop] = 0;
   s_.iterationStarts[loop] = nullptr;
   ++pc;
   QUELVANE_NEXT();
 }
 loopTestOp: {
+  // The count goes up as an iteration begins, so that the one entry that undoes it is pushed
+  // here and a greedy loop's way out shares it: an iteration costs the stack one entry, however
+  // deeply the loop is nested. Counts stop at kMaxRepeat + 1, past every bound.
   const Inst& in = insts[pc];
-  intptr_t n = s_.counts[in.LoopIndex()];
-  if (n >= in.min && pos == s_.iterationStarts[in.LoopIndex()]) {
+  const int loop = in.LoopIndex();
+  intptr_t n = s_.counts[loop];
+  const Byte* began = s_.iterationStarts[loop];
+  if (n >= in.min && pos == began) {
     pc = in.x;  // the last iteration matched the empty string: leave, as Perl does
     QUELVANE_NEXT();
   }
@@ -577,32 +685,36 @@ loopTestOp: {
     pc = in.x;
     QUELVANE_NEXT();
   }
-  if (n >= in.min && !in.greedy) {
-    if (!Push(kLoopIterate, pc, pos, 0, 0)) return SearchResult::kTooComplex;
+  if (in.follow >= 0 && (pos == end_ || !prog_.followSets[size_t(in.follow)].Has(unsigned(*pos)))) {
+    // An iteration could not begin here: as if it had failed at once.
+    if (n < in.min) goto fail;
     pc = in.x;
     QUELVANE_NEXT();
   }
-  if (n >= in.min && !Push(kAlternative, in.x, pos, 0, 0)) return SearchResult::kTooComplex;
-  if (!Push(kRestoreLoop, 0, s_.iterationStarts[in.LoopIndex()], in.LoopIndex(), n)) return SearchResult::kTooComplex;
-  s_.iterationStarts[in.LoopIndex()] = pos;
+  if (n >= in.min && !in.greedy) {
+    if (!Push(kLoopIterate, pc, pos, int32_t(n), reinterpret_cast<intptr_t>(began))) return SearchResult::kTooComplex;
+    pc = in.x;
+    QUELVANE_NEXT();
+  }
+  if (n >= in.min ? !Push(kLoopExit, pc, pos, int32_t(n), reinterpret_cast<intptr_t>(began))
+                  : !Push(kRestoreLoop, 0, began, loop, n))
+    return SearchResult::kTooComplex;
+  s_.counts[loop] = n + (n <= kMaxRepeat);
+  s_.iterationStarts[loop] = pos;
   ++pc;
   QUELVANE_NEXT();
 }
-loopEndOp: {
-  int loop = insts[pc].LoopIndex();
-  if (!Push(kRestoreLoop, 0, s_.iterationStarts[loop], loop, s_.counts[loop])) return SearchResult::kTooComplex;
-  ++s_.counts[loop];
+loopEndOp:
   pc = insts[pc].x;
   QUELVANE_NEXT();
-}
 visitOp: {
   const Inst& in = insts[pc];
-  size_t row = size_t(in.FirstRow());
+  uint32_t row = uint32_t(in.FirstRow());
   const StateLoop* loop = prog_.stateLoops.data() + in.stateLoopsFrom;
   for (const StateLoop* last = loop + in.stateLoopCount; loop != last; ++loop) {
     intptr_t n = s_.counts[size_t(loop->loop)];
-    row += size_t(n < loop->top ? n : loop->top) * size_t(loop->stride);
-    if (pos == s_.iterationStarts[size_t(loop->loop)]) row += size_t(loop->emptyStride);
+    row += uint32_t(n < loop->top ? n : loop->top) * loop->stride;
+    if (pos == s_.iterationStarts[size_t(loop->loop)]) row += loop->emptyStride;
   }
   if (Visited(row, pos)) goto fail;
   ++pc;
@@ -634,12 +746,22 @@ fail:
         s_.counts[e.a] = e.b;
         s_.iterationStarts[e.a] = e.pos;
         continue;
+      case kLoopExit: {
+        int loop = insts[at].LoopIndex();
+        s_.counts[loop] = e.a;
+        s_.iterationStarts[loop] = reinterpret_cast<const Byte*>(e.b);
+        pc = insts[at].x, pos = e.pos;
+        break;
+      }
       case kLoopIterate: {
-        const Inst& test = insts[at];
+        // The iteration begins as at a greedy test, and the entry stays to undo it.
+        int loop = insts[at].LoopIndex();
+        intptr_t n = e.a;
         const Byte* from = e.pos;
-        if (!Push(kRestoreLoop, 0, s_.iterationStarts[test.LoopIndex()], test.LoopIndex(), s_.counts[test.LoopIndex()]))
-          return SearchResult::kTooComplex;
-        s_.iterationStarts[test.LoopIndex()] = from;
+        e = Entry{Tag(kRestoreLoop, 0), loop, reinterpret_cast<const Byte*>(e.b), n};
+        ++top_;
+        s_.counts[loop] = n + (n <= kMaxRepeat);
+        s_.iterationStarts[loop] = from;
         pc = at + 1, pos = from;
         break;
       }
@@ -652,9 +774,9 @@ fail:
         if (!c) {
           if (rep.MemoSlot() >= 0) {
             bool ignored;
-            Memo& memo = rep.inLoop ? *MemoOf(rep, lowest, ignored) : s_.memos[size_t(rep.MemoSlot() + 1)];
-            const Byte* from = rep.inLoop ? memo.pendingFrom : lowest;
-            if (from) memo.failFrom = from, memo.stretchEnd = memo.pendingEnd;
+            Memo* memo = rep.inLoop ? MemoOf(rep, lowest, ignored) : &s_.memos[size_t(rep.MemoSlot() + 1)];
+            const Byte* from = rep.inLoop ? memo->pendingFrom : lowest;
+            if (from && Keeps(memo)) memo->failFrom = from, memo->stretchEnd = memo->pendingEnd;
           }
           continue;
         }
@@ -819,7 +941,8 @@ SearchResult Search(const Program& program, const char* beginText, const char* e
   const Byte* begin = reinterpret_cast<const Byte*>(beginText);
   const Byte* end = reinterpret_cast<const Byte*>(endText);
   uint64_t steps = budget.steps ? budget.steps : 50000000u + 64u * uint64_t(end - begin);
-  Machine machine(program, begin, end, scratch, steps, budget.stackEntries);
+  Machine machine(program, begin, end, scratch, steps, budget.stackEntries,
+                  program.marksBound ? budget.stepsPerMark : 0);
   SearchResult result = program.required.empty() ? TryStarts<false>(program, begin, end, machine, scratch)
                                                  : TryStarts<true>(program, begin, end, machine, scratch);
   if (result == SearchResult::kMatch) {

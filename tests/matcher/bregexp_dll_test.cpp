@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bregexp.h"
+#include "marked_searches.h"
 #include "process_memory.h"
 #include "search_loop.h"
 
@@ -71,6 +72,15 @@ TEST_F(Library, ReportsErrorsInItsMessageBuffer) {
   regfree_(record);
   regfree_(nullptr);
 }
+
+// The searches that the marks bound, through the library as it ships (32-bit, its own memory).
+class LibraryMarkedSearches : public Library, public testing::WithParamInterface<MarkedSearch> {};
+TEST_P(LibraryMarkedSearches, AnsweredAsPerlAnswers) {
+  const MarkedSearch& c = GetParam();
+  EXPECT_EQ(DescribeSearch(match_, regfree_, c.pattern, c.subject), c.expected);
+}
+INSTANTIATE_TEST_SUITE_P(Table, LibraryMarkedSearches, testing::ValuesIn(MarkedSearchCases()),
+                         [](const testing::TestParamInfo<MarkedSearch>& info) { return std::string(info.param.name); });
 
 // Takes every range of the address space that is still free, so that the heaps cannot grow.
 class AddressSpaceFull {

@@ -14,6 +14,7 @@
 
 #include "bregexp.h"
 #include "engine.h"
+#include "marked_searches.h"
 #include "search_loop.h"
 
 namespace {
@@ -689,20 +690,18 @@ std::string Repeated(const std::string& piece, size_t count) {
 
 // A search that needs more than its budget ends with an error, never with a wrong answer.
 TEST(Budget, ExhaustedSearchesReportTooComplex) {
-  // Where paths join, a search keeps where it has been only while the loops around have few
-  // states: a count of thousands leaves it to try every way, 2^40 of them here.
-  EXPECT_EQ(Describe("/(?:a|a){0,2000}b/", std::string(40, 'a') + "cb"), "error: pattern too complex");
-  EXPECT_EQ(Describe("/(?:a|a){0,1000}b/", std::string(40, 'a') + "cb"), "41-42");
+  // Where paths join, a search keeps where it has been only while the loops around have fewer
+  // states than matcher::kMaxVisitRows: three nested counts of three hundred, 27 million states,
+  // leave the innermost join to try every way, 2^40 of them here. Two of two thousand are marked.
+  EXPECT_EQ(Describe("/(?:(?:(?:a|a){0,300}){0,300}){0,300}b/", std::string(40, 'a') + "cb"),
+            "error: pattern too complex");
+  EXPECT_EQ(Describe("/(?:(?:a|a){0,2000}){0,2000}b/", std::string(40, 'a') + "cb"), "41-42");
 
+  // The steps alone, with nothing added for the marks a search makes.
   struct Row { std::string pattern; std::string subject; uint64_t steps; size_t entries; };
   const size_t kEntries = size_t(4) << 20;
   const std::string kLeadRun = std::string(size_t(1) << 20, '\x81') + "A";
   for (const Row& row : {Row{"/(?:a|aa)*c/", std::string(40000, 'a') + "c", 100000, kEntries},
-                         // So do two nested counts of forty, and the joins past the first few
-                         // thousand of a long pattern (the last 904 of these 5000): each of these
-                         // would take 2^40 ways or more, far past the million steps given here.
-                         Row{"/(?:(?:a|a){1,40}){1,40}b/", std::string(100, 'a') + "cb", 1000000, kEntries},
-                         Row{"/" + Repeated("(?:a|a)", 5000) + "b/", std::string(5000, 'a') + "cb", 1000000, kEntries},
                          Row{"/(?:(a)|b)*c/", std::string(10000, 'a') + "c", 0, 1000},
                          // Searches that never backtrack, on a long subject, each ended by the
                          // one charge it needs: a walk back through a run of lead bytes to tell
@@ -724,11 +723,33 @@ TEST(Budget, ExhaustedSearchesReportTooComplex) {
     matcher::Budget small;
     small.steps = row.steps;
     small.stackEntries = row.entries;
+    small.stepsPerMark = 0;
     EXPECT_EQ(matcher::Search(program, begin, end, spans, scratch, small), matcher::SearchResult::kTooComplex)
         << row.pattern.substr(0, 40);
   }
   // The same search that ran out of entries above fits the default budget, with Perl's spans.
   EXPECT_EQ(Describe("/(?:(a)|b)*c/", std::string(10000, 'a') + "c"), "0-10001 9999-10000");
+}
+
+// Where the marks bound a search's work, each new mark adds to its budget: a search given a
+// tenth of the steps it takes is answered with them, and refused with nothing added for them.
+TEST(Budget, GrowsWithTheMarksOfASearchTheyBound) {
+  matcher::Regexp parsed;
+  std::string error;
+  ASSERT_TRUE(matcher::Parse("/(?:a|a){0,8}b/", parsed, error)) << error;
+  matcher::Program program;
+  matcher::Compile(parsed, program);
+  const std::string subject = std::string(10000, 'a') + "cb";
+  for (uint64_t perMark : {matcher::kStepsPerMark, uint64_t(0)}) {
+    matcher::Scratch scratch;
+    std::vector<ptrdiff_t> spans;
+    matcher::Budget budget;
+    budget.steps = 100000;
+    budget.stepsPerMark = perMark;
+    EXPECT_EQ(matcher::Search(program, subject.data(), subject.data() + subject.size(), spans, scratch, budget),
+              perMark ? matcher::SearchResult::kMatch : matcher::SearchResult::kTooComplex)
+        << perMark << " steps a mark";
+  }
 }
 
 // Searches on long subjects whose work once grew faster than the subject, or past the budget.
@@ -808,6 +829,37 @@ INSTANTIATE_TEST_SUITE_P(Table, LongSubjects, testing::Values(
     LongCase{"ClassesOfManyPairRanges", "/[" + ManyPairs(0) + "]|[" + ManyPairs(1) + "]/",
              Repeated("\x82\xA0", kMiB / 2) + ManyPairs(1).substr(5000, 2), "1048576-1048578"}),
     [](const testing::TestParamInfo<LongCase>& info) { return std::string(info.param.name); });
+
+// Searches that the marks bound, answered however far past the budget of a search without them
+// (marked_searches.h).
+class MarkedSearches : public testing::TestWithParam<MarkedSearch> {};
+TEST_P(MarkedSearches, AnsweredAsPerlAnswers) {
+  const MarkedSearch& c = GetParam();
+  EXPECT_EQ(Describe(c.pattern.c_str(), c.subject), c.expected);
+}
+INSTANTIATE_TEST_SUITE_P(Table, MarkedSearches, testing::ValuesIn(MarkedSearchCases()),
+                         [](const testing::TestParamInfo<MarkedSearch>& info) { return std::string(info.param.name); });
+
+// A record's tables of marks and memos serve all its searches, and what one search learnt is
+// never taken for another's: neither by the next search nor by the one that takes its
+// generation again, after the 65,535 that use up the tables' generations. The far subject's
+// marks and memos lie where the near one's never come.
+TEST(MarkedSearches, NoSearchTakesWhatAnotherLearnt) {
+  char pattern[] = "/(?:x[^z]*y|w){1,3}z/";
+  BREGEXP* record = nullptr;
+  auto search = [&](std::string subject) {
+    char message[BREGEXP_MESSAGE_SIZE];
+    char* text = subject.data();
+    int found = BMatch(pattern, text, text + subject.size(), &record, message);
+    return found > 0 ? std::to_string(record->startp[0] - text) + "-" + std::to_string(record->endp[0] - text)
+                     : std::to_string(found) + " " + message;
+  };
+  const std::string far = std::string(64, 'q') + "xaayxayz";
+  EXPECT_EQ(search(far), "64-72");
+  for (int i = 0; i < 65534; ++i) ASSERT_EQ(search("xyz"), "0-3") << "search " << i + 2;
+  EXPECT_EQ(search(far), "64-72");
+  BRegfree(record);
+}
 
 // Where no ")" is reachable, a search that tried the rest of the text again from every line
 // start would run out of its step budget on this text and report "pattern too complex".
