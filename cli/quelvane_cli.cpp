@@ -291,7 +291,7 @@ class Run {
   // Reads a named file or list into text; false after reporting why it could not.
   bool ReadNamed(const NativeName& name, const char* object, InputText& into);
   // name: the file's, or null for standard input.
-  void Search(const NativeName* name);
+  void WriteDeclarations(const NativeName* name);
   void FreeRecord() {
     if (record_) BRegfree(record_);
     record_ = nullptr;
@@ -399,7 +399,7 @@ bool Run::ReadNamed(const NativeName& name, const char* object, InputText& into)
 }
 
 void Run::ProcessFile(const NativeName& name) {
-  if (ReadNamed(name, "", text_)) Search(&name);
+  if (ReadNamed(name, "", text_)) WriteDeclarations(&name);
 }
 
 void Run::ProcessStandardInput() {
@@ -409,7 +409,7 @@ void Run::ProcessStandardInput() {
     outcome_.failed = true;
     return;
   }
-  Search(nullptr);
+  WriteDeclarations(nullptr);
 }
 
 void Run::ProcessWildcard(const Argument& pattern, void (Run::*process)(const NativeName&)) {
@@ -459,7 +459,7 @@ void Run::ProcessList(const NativeName& list) {
 
 // Searches text_, as read from the input, and writes its declarations out. The name is shown
 // only in a message: quoting it for every input of a tree would cost more than its search.
-void Run::Search(const NativeName* name) {
+void Run::WriteDeclarations(const NativeName* name) {
   auto shown = [name] { return name ? Shown(*name) : std::string(kStdinName); };
   // Each declaration is written as soon as it is made and not collected, so that memory stays
   // near the size of the input however many declarations it gives. Without --all the search
