@@ -66,8 +66,9 @@ void Fail(ExtractionResult& result, MatcherFailure failure) {
 }
 
 // The search itself: fills result with the declarations and how the run ended.
-void Search(char* text, size_t length, const char* pattern, const MatcherEntryPoints& matcher,
-            const ExtractionOptions& options, ExtractionResult& result) {
+void FindMatches(char* text, size_t length, const char* pattern,
+                 const MatcherEntryPoints& matcher, const ExtractionOptions& options,
+                 ExtractionResult& result) {
   text[length] = ' ';
   text[length + 1] = '\0';
   char* const end = text + length + 1;
@@ -134,7 +135,7 @@ ExtractionResult RunExtraction(char* text, size_t length, const char* pattern,
                                const MatcherEntryPoints& matcher, const ExtractionOptions& options) {
   ExtractionResult result;
   try {
-    Search(text, length, pattern, matcher, options, result);
+    FindMatches(text, length, pattern, matcher, options, result);
   } catch (...) {
     // Memory ran out while the list grew: what was made so far is still shown.
     HandOverList(options, result);
