@@ -16,6 +16,9 @@ constexpr int kLimitReached = -2;
 // The matcher reported an error (or a match it could not have found); the search stopped.
 constexpr int kMatcherError = -1;
 
+// The room behind a text that a run writes: the space it appends and the NUL after that.
+constexpr size_t kSearchRoom = 2;
+
 // Why a run stopped with kMatcherError. Each front end words it in its own language.
 enum class MatcherFailure {
   kNone,                 // the run did not stop on an error

@@ -311,7 +311,7 @@ TwoTexts RandomTexts(std::mt19937& random) {
 // the same characters.
 std::vector<std::string> ExpectedDeclarations(const TwoTexts& texts) {
   std::vector<char> buffer(texts.cp932.begin(), texts.cp932.end());
-  buffer.resize(texts.cp932.size() + kTextRoom, '\0');
+  buffer.resize(texts.cp932.size() + kSearchRoom, '\0');
   std::vector<std::string> declarations;
   ExtractionOptions options;
   options.limit = 0;
