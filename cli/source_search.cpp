@@ -30,26 +30,45 @@ constexpr bool TellsNoNonAsciiUnitApart(const char* pattern) {
 static_assert(TellsNoNonAsciiUnitApart(QUELVANE_FUNCTION_PATTERN_TEXT),
               "the UTF-8 view is exact only for a pattern that tells no non-ASCII unit apart");
 
+// Hands each match in the view on to sink as the input's bytes that it stands for.
+class InputBytes final : public ExtractionSink {
+ public:
+  InputBytes(ExtractionSink& sink, const InputText& text, Encoding encoding, const InputText& view)
+      : sink_(sink), walk_(text.bytes(), text.length(), encoding, view.bytes()),
+        encoding_(encoding) {}
+
+  void OnMatch(std::string_view match) override {
+    const char* from = walk_.TextAt(match.data());
+    const char* to = walk_.TextAt(match.data() + match.size());
+    if (!IsUtf16(encoding_)) {
+      sink_.OnMatch(std::string_view(from, static_cast<size_t>(to - from)));
+      return;
+    }
+    utf8_.clear();
+    AppendUtf16AsUtf8(utf8_, from, to, encoding_);
+    sink_.OnMatch(utf8_);
+  }
+  void OnEnd() override { sink_.OnEnd(); }
+
+ private:
+  ExtractionSink& sink_;
+  ViewToText walk_;  // matches come in increasing order, so one walk maps them all
+  Encoding encoding_;
+  std::string utf8_;  // a UTF-16 input's bytes, in UTF-8
+};
+
 }  // namespace
 
 ExtractionResult SearchSource(InputText& text, Encoding encoding, InputText& view,
-                              const MatcherEntryPoints& matcher, ExtractionOptions options) {
+                              const MatcherEntryPoints& matcher, ExtractionSink& sink, int limit,
+                              BREGEXP** keptRecord) {
   if (encoding == Encoding::kCp932) {
-    options.declaredBytes = nullptr;
-    return RunExtraction(text.bytes(), text.length(), FunctionPattern, matcher, options);
+    return RunExtraction(text.bytes(), text.length(), FunctionPattern, matcher, sink, limit,
+                         keptRecord);
   }
   view.Reserve(text.length());
   view.SetLength(MakeUnitView(text.bytes(), text.length(), encoding, view.bytes()));
-  // Matches come in increasing order, so one walk maps them all.
-  ViewToText walk(text.bytes(), text.length(), encoding, view.bytes());
-  std::string utf8;  // a UTF-16 input's declared bytes, in UTF-8
-  options.declaredBytes = [&walk, &utf8, encoding](const char* first, const char* last) {
-    const char* from = walk.TextAt(first);
-    const char* to = walk.TextAt(last);
-    if (!IsUtf16(encoding)) return std::string_view(from, static_cast<size_t>(to - from));
-    utf8.clear();
-    AppendUtf16AsUtf8(utf8, from, to, encoding);
-    return std::string_view(utf8);
-  };
-  return RunExtraction(view.bytes(), view.length(), FunctionPattern, matcher, options);
+  InputBytes input(sink, text, encoding, view);
+  return RunExtraction(view.bytes(), view.length(), FunctionPattern, matcher, input, limit,
+                       keptRecord);
 }
