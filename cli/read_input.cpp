@@ -92,8 +92,7 @@ void InputText::Reserve(size_t capacity) {
 
 void InputText::SetLength(size_t length) {
   length_ = length;
-  bytes_[length] = '\0';
-  bytes_[length + 1] = '\0';
+  std::fill_n(bytes_.get() + length, kSearchRoom, '\0');
 }
 
 void InputText::Adopt(std::unique_ptr<char[]> bytes, size_t capacity) {

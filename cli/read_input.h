@@ -1,5 +1,6 @@
 // Reads one whole input (a file or standard input) into a single buffer with the room that the
-// extraction loop needs behind the text: the space it appends and the NUL after that.
+// extraction loop needs behind the text (kSearchRoom): the space it appends and the NUL after
+// that.
 //
 // The input is read from its descriptor with plain reads, no stdio buffer in between: a regular
 // file, whose size is known, in one read straight into its buffer; a stream of unknown size (a
@@ -29,7 +30,7 @@ class InputText {
   // Makes room for at least capacity bytes of text (plus kSearchRoom), keeping none of the old
   // ones; the old buffer is given back first, so that a large input follows a large one.
   void Reserve(size_t capacity);
-  // The text is the first length bytes, followed by two zero bytes.
+  // The text is the first length bytes, followed by kSearchRoom zero bytes.
   void SetLength(size_t length);
   // Takes over a buffer of capacity + kSearchRoom bytes.
   void Adopt(std::unique_ptr<char[]> bytes, size_t capacity);
