@@ -90,8 +90,8 @@ bool FillRecord(const char* pattern, Record& record, std::string& error) {
   return true;
 }
 
-// The search itself, on a record that is there. The tool hands the same pattern over on every
-// search, so the compile is kept out of line: it runs once.
+// Makes record hold the program of pattern, or writes why it cannot into message. The tool
+// hands the same pattern over on every search, so this is kept out of line: it runs once.
 __attribute__((noinline)) bool TakePattern(const char* pattern, Record& record, char* message) {
   std::string error;
   if (FillRecord(pattern, record, error)) return true;
