@@ -457,8 +457,9 @@ void Run::ProcessList(const NativeName& list) {
   }
 }
 
-// Searches text_, as read from the input, and writes its declarations out. The name is shown
-// only in a message: quoting it for every input of a tree would cost more than its search.
+// Writes the declarations of text_, as read from the input, and tells how its search ended. The
+// name is shown only in a message: quoting it for every input of a tree would cost more than
+// its search.
 void Run::WriteDeclarations(const NativeName* name) {
   auto shown = [name] { return name ? Shown(*name) : std::string(kStdinName); };
   // Each declaration is written as soon as it is made and not collected, so that memory stays

@@ -1,7 +1,8 @@
 // One input searched for the tool's declarations in the encoding it is read in: a CP932 (or
 // ASCII) text as it stands, a UTF-8 or UTF-16 text through its view (source_encoding.h), with
-// every declaration made of the input's own bytes, or of its characters in UTF-8 for UTF-16. The pattern is always the tool's FunctionPattern:
-// the view is exact for it, and only for a pattern like it (see source_search.cpp).
+// every match handed on as the input's own bytes, or as its characters in UTF-8 for UTF-16. The
+// pattern is always the tool's FunctionPattern: the view is exact for it, and only for a pattern
+// like it (see source_search.cpp).
 #pragma once
 
 #include "extraction.h"

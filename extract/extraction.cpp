@@ -127,7 +127,8 @@ ExtractionResult RunExtraction(char* text, size_t length, const char* pattern,
   try {
     FindMatches(text, length, pattern, matcher, sink, limit, keptRecord, result);
   } catch (...) {
-    // Memory ran out while the caller's list grew: what was made so far is still shown.
+    // Memory ran out while the sink's list grew: the sink is told of the end all the same, so
+    // that the tool shows the declarations made so far.
     sink.OnEnd();
     throw;
   }
