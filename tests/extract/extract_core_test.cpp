@@ -71,7 +71,6 @@ const MatcherEntryPoints kScripted{ScriptedMatch, CountingRegfree};
 struct ListSink final : ExtractionSink {
   void OnMatch(std::string_view match) override {
     matches.push_back(match);
-    searchesAtMatch.push_back(g_calls.size());
     AppendDeclaration(list, match, ending);
   }
   void OnEnd() override {
@@ -82,7 +81,6 @@ struct ListSink final : ExtractionSink {
   const char* ending = kDeclarationEnd;
   PrototypeList list;
   std::vector<std::string_view> matches;
-  std::vector<size_t> searchesAtMatch;   // searches made when each match was reported
   std::vector<PrototypeList> listsAtEnd;  // the list at each OnEnd
   size_t freedAtEnd = 0;                  // records freed by then
 };
