@@ -291,7 +291,7 @@ class Run {
   // Reads a named file or list into text; false after reporting why it could not.
   bool ReadNamed(const NativeName& name, const char* object, InputText& into);
   // name: the file's, or null for standard input.
-  void Search(const NativeName* name);
+  void WriteDeclarations(const NativeName* name);
   void FreeRecord() {
     if (record_) BRegfree(record_);
     record_ = nullptr;
@@ -399,7 +399,7 @@ bool Run::ReadNamed(const NativeName& name, const char* object, InputText& into)
 }
 
 void Run::ProcessFile(const NativeName& name) {
-  if (ReadNamed(name, "", text_)) Search(&name);
+  if (ReadNamed(name, "", text_)) WriteDeclarations(&name);
 }
 
 void Run::ProcessStandardInput() {
@@ -409,7 +409,7 @@ void Run::ProcessStandardInput() {
     outcome_.failed = true;
     return;
   }
-  Search(nullptr);
+  WriteDeclarations(nullptr);
 }
 
 void Run::ProcessWildcard(const Argument& pattern, void (Run::*process)(const NativeName&)) {
@@ -457,28 +457,32 @@ void Run::ProcessList(const NativeName& list) {
   }
 }
 
-// Searches text_, as read from the input, and writes its declarations out. The name is shown
-// only in a message: quoting it for every input of a tree would cost more than its search.
-void Run::Search(const NativeName* name) {
+// Writes the declarations of text_, as read from the input, and tells how its search ended. The
+// name is shown only in a message: quoting it for every input of a tree would cost more than
+// its search.
+void Run::WriteDeclarations(const NativeName* name) {
   auto shown = [name] { return name ? Shown(*name) : std::string(kStdinName); };
   // Each declaration is written as soon as it is made and not collected, so that memory stays
   // near the size of the input however many declarations it gives. Without --all the search
   // goes one declaration further than it writes: the note belongs where a 201st exists.
-  bool wrote = false;
-  int made = 0;
-  ExtractionOptions extraction;
-  extraction.limit = options_.all ? 0 : kMaxPrototypes + 1;
-  extraction.ending = options_.lf ? ";\n" : ";\r\n";
-  extraction.keepList = false;
-  extraction.keptRecord = &record_;
-  extraction.onDeclaration = [this, &wrote, &made](std::string_view declaration) {
-    if (outcome_.outputBroken || (!options_.all && ++made > kMaxPrototypes)) return;
-    if (output_.Write(declaration.data(), declaration.size())) {
-      wrote = true;
-    } else {
-      OutputFailed();
+  struct Writer final : ExtractionSink {
+    explicit Writer(Run& run) : run(run), ending(run.options_.lf ? ";\n" : kDeclarationEnd) {}
+    void OnMatch(std::string_view match) override {
+      MakeDeclaration(declaration, match, ending);
+      if (run.outcome_.outputBroken || (!run.options_.all && ++made > kMaxPrototypes)) return;
+      if (run.output_.Write(declaration.data(), declaration.size())) {
+        wrote = true;
+      } else {
+        run.OutputFailed();
+      }
     }
-  };
+
+    Run& run;
+    const char* ending;
+    std::string declaration;  // the latest alone
+    int made = 0;
+    bool wrote = false;
+  } writer(*this);
   const MatcherEntryPoints matcher{BMatch, BRegfree};
   ExtractionResult result;
   Unreadable unreadable;
@@ -487,7 +491,8 @@ void Run::Search(const NativeName* name) {
     // Searched as far as it is text; the rest is reported below, never guessed at.
     unreadable = UnreadablePart(text_.bytes(), text_.length(), encoding);
     if (unreadable.what) text_.SetLength(unreadable.at);
-    result = SearchSource(text_, encoding, view_, matcher, extraction);
+    result = SearchSource(text_, encoding, view_, matcher, writer,
+                          options_.all ? 0 : kMaxPrototypes + 1, &record_);
   } catch (const std::bad_alloc&) {
     Report(shown(), "not enough memory for the declarations");
     outcome_.failed = true;
@@ -496,9 +501,11 @@ void Run::Search(const NativeName* name) {
 
   // A reader at the other end of a pipe or at a terminal gets each input's declarations as the
   // input ends; a file gets them when the buffer is full.
-  if (!outcome_.outputBroken && wrote && !output_.isFile() && !output_.Flush()) OutputFailed();
+  if (!outcome_.outputBroken && writer.wrote && !output_.isFile() && !output_.Flush()) {
+    OutputFailed();
+  }
   if (outcome_.outputBroken) return;
-  if (wrote) outcome_.wroteDeclaration = true;
+  if (writer.wrote) outcome_.wroteDeclaration = true;
   if (result.status == kLimitReached && !options_.all) {
     Report(shown(), "stopped after " + std::to_string(kMaxPrototypes) +
                       " declarations (--all writes them all)");

@@ -1,5 +1,5 @@
-// File names and arguments as messages on standard error show them. A name goes into a message
-// raw no more: a newline in it would split the message and an escape sequence would reach the
+// File names and arguments as messages on standard error show them. A name never goes into a
+// message raw: a newline in it would split the message and an escape sequence would reach the
 // terminal. They are quoted as coreutils quotes them in its messages (its shell-escape style),
 // so that a name can be pasted back into a shell:
 //

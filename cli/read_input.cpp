@@ -26,7 +26,8 @@ constexpr size_t kLargestChunk = 1024 * 1024;
 constexpr size_t kLargestRead = size_t{1} << 30;
 
 struct Chunk {
-  std::unique_ptr<char[]> bytes;  // capacity + kTextRoom bytes, so that a lone chunk is usable as is
+  // capacity + kSearchRoom bytes, so that a lone chunk is usable as is
+  std::unique_ptr<char[]> bytes;
   size_t used = 0;
 };
 
@@ -85,14 +86,13 @@ void InputText::Reserve(size_t capacity) {
   length_ = 0;
   if (bytes_ && capacity <= capacity_) return;
   Release();
-  bytes_.reset(new char[capacity + kTextRoom]);
+  bytes_.reset(new char[capacity + kSearchRoom]);
   capacity_ = capacity;
 }
 
 void InputText::SetLength(size_t length) {
   length_ = length;
-  bytes_[length] = '\0';
-  bytes_[length + 1] = '\0';
+  std::fill_n(bytes_.get() + length, kSearchRoom, '\0');
 }
 
 void InputText::Adopt(std::unique_ptr<char[]> bytes, size_t capacity) {
@@ -138,7 +138,7 @@ ReadResult ReadWholeInput(int descriptor, InputText& text, std::string& error, s
   uint64_t total = 0;
   if (regularFile) {
     const size_t already = static_cast<size_t>(fileSize) + 1;
-    Chunk first{std::unique_ptr<char[]>(new char[already + kTextRoom]), already};
+    Chunk first{std::unique_ptr<char[]>(new char[already + kSearchRoom]), already};
     std::memcpy(first.bytes.get(), text.bytes(), already);
     chunks.push_back(std::move(first));
     total = already;
@@ -146,7 +146,7 @@ ReadResult ReadWholeInput(int descriptor, InputText& text, std::string& error, s
   size_t capacity = kFirstChunk;
   for (;;) {
     capacity = static_cast<size_t>(std::min<uint64_t>(capacity, mostToRead - total));
-    Chunk chunk{std::unique_ptr<char[]>(new char[capacity + kTextRoom]), 0};
+    Chunk chunk{std::unique_ptr<char[]>(new char[capacity + kSearchRoom]), 0};
     errno = 0;
     const int64_t got = ReadUpTo(descriptor, chunk.bytes.get(), capacity, false);
     if (got < 0) {

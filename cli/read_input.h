@@ -1,5 +1,6 @@
 // Reads one whole input (a file or standard input) into a single buffer with the room that the
-// extraction loop needs behind the text: the space it appends and the NUL after that.
+// extraction loop needs behind the text (kSearchRoom): the space it appends and the NUL after
+// that.
 //
 // The input is read from its descriptor with plain reads, no stdio buffer in between: a regular
 // file, whose size is known, in one read straight into its buffer; a stream of unknown size (a
@@ -14,12 +15,11 @@
 #include <memory>
 #include <string>
 
+#include "extraction.h"
+
 // The longest input the search takes: BMatch refuses a subject longer than INT32_MAX bytes, and
 // the run appends one space to the text.
 constexpr size_t kLongestInput = INT32_MAX - 1;
-
-// The room behind a text that the extraction loop writes: its space and its NUL.
-constexpr size_t kTextRoom = 2;
 
 class InputText {
  public:
@@ -27,12 +27,12 @@ class InputText {
   const char* bytes() const { return bytes_.get(); }
   size_t length() const { return length_; }
 
-  // Makes room for at least capacity bytes of text (plus kTextRoom), keeping none of the old
+  // Makes room for at least capacity bytes of text (plus kSearchRoom), keeping none of the old
   // ones; the old buffer is given back first, so that a large input follows a large one.
   void Reserve(size_t capacity);
-  // The text is the first length bytes, followed by two zero bytes.
+  // The text is the first length bytes, followed by kSearchRoom zero bytes.
   void SetLength(size_t length);
-  // Takes over a buffer of capacity + kTextRoom bytes.
+  // Takes over a buffer of capacity + kSearchRoom bytes.
   void Adopt(std::unique_ptr<char[]> bytes, size_t capacity);
   // Gives the memory back (after an input too large to keep it for the next).
   void Release();

@@ -1,6 +1,6 @@
 // See source_encoding.h. The view and the walk back take a character as the same number of bytes
-// (UnitLength in UTF-8, Utf16CharacterBytes in UTF-16), so that the two can never fall out of
-// step.
+// (Utf8CharacterBytes in UTF-8, Utf16CharacterBytes in UTF-16), so that the two can never fall
+// out of step.
 #include "source_encoding.h"
 
 #include <cstdint>
@@ -39,7 +39,7 @@ size_t SequenceLength(const unsigned char* p, const unsigned char* end) {
 
 // How many bytes of the text one unit of the view stands for, at a non-ASCII byte: a whole
 // valid sequence, or the stray byte alone.
-size_t UnitLength(const unsigned char* p, const unsigned char* end) {
+size_t Utf8CharacterBytes(const unsigned char* p, const unsigned char* end) {
   const size_t length = SequenceLength(p, end);
   return length ? length : 1;
 }
@@ -201,8 +201,8 @@ size_t MakeUnitView(const char* text, size_t length, Encoding encoding, char* vi
     p += ascii;
     if (p == end) break;
     *out++ = static_cast<char>(kViewUnit);
-    p += UnitLength(reinterpret_cast<const unsigned char*>(p),
-                    reinterpret_cast<const unsigned char*>(end));
+    p += Utf8CharacterBytes(reinterpret_cast<const unsigned char*>(p),
+                            reinterpret_cast<const unsigned char*>(end));
   }
   return static_cast<size_t>(out - view);
 }
@@ -228,8 +228,8 @@ const char* ViewToText::TextAt(const char* at) {
     text_ += ascii;
     if (view_ == at) break;
     ++view_;
-    text_ += UnitLength(reinterpret_cast<const unsigned char*>(text_),
-                        reinterpret_cast<const unsigned char*>(textEnd_));
+    text_ += Utf8CharacterBytes(reinterpret_cast<const unsigned char*>(text_),
+                                reinterpret_cast<const unsigned char*>(textEnd_));
   }
   return text_;
 }

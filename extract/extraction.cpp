@@ -7,9 +7,10 @@
 // treated as one too, so that a faulty library can neither make a run loop for ever nor make it
 // read outside the text.
 //
-// The list is handed over once, at the end of a run, not after every match: the tool's edit box
-// costs much for each text it is given (under Wine tens of milliseconds), and the list only
-// grows, so the last text is the only one that counts.
+// A run reports each match as it is found and its end once, whichever way it ends: the tool's
+// edit box costs much for each text it is given (under Wine tens of milliseconds), and its list
+// only grows, so the tool shows the list at the end alone; the companion writes each declaration
+// as it comes.
 #include "extraction.h"
 
 #include <cstdint>
@@ -47,35 +48,22 @@ bool Within(const char* p, const char* first, const char* last) {
          value <= reinterpret_cast<std::uintptr_t>(last);
 }
 
-// Appends "extern " + bytes + ending to into, or nothing at all: when memory runs out halfway,
-// the part already appended is taken off again, so that the list always ends with a complete
-// declaration. The one place where a declaration is formed.
-void AppendDeclaration(PrototypeList& into, std::string_view bytes, const char* ending) {
-  const size_t start = into.size();
-  try {
-    into.append(kDeclarationStart).append(bytes).append(ending);
-  } catch (...) {
-    into.resize(start);  // shorter: no allocation
-    throw;
-  }
-}
-
 void Fail(ExtractionResult& result, MatcherFailure failure) {
   result.status = kMatcherError;
   result.failure = failure;
 }
 
-// The search itself: fills result with the declarations and how the run ended.
-void Search(char* text, size_t length, const char* pattern, const MatcherEntryPoints& matcher,
-            const ExtractionOptions& options, ExtractionResult& result) {
+// The loop itself: reports the matches to sink and fills result with how the run ended.
+void FindMatches(char* text, size_t length, const char* pattern,
+                 const MatcherEntryPoints& matcher, ExtractionSink& sink, int limit,
+                 BREGEXP** keptRecord, ExtractionResult& result) {
   text[length] = ' ';
   text[length + 1] = '\0';
   char* const end = text + length + 1;
 
-  RecordGuard record(matcher.regfree, options.keptRecord);
+  RecordGuard record(matcher.regfree, keptRecord);
   char message[BREGEXP_MESSAGE_SIZE];
   char* region = text;
-  PrototypeList declaration;  // the latest one, when the list is not kept
   for (;;) {
     message[0] = '\0';
     // The matcher's interface takes the pattern as char*; it does not write to it.
@@ -102,20 +90,9 @@ void Search(char* text, size_t length, const char* pattern, const MatcherEntryPo
       return;
     }
 
-    const std::string_view bytes =
-        options.declaredBytes ? options.declaredBytes(first, last)
-                              : std::string_view(first, static_cast<size_t>(last - first));
-    PrototypeList& into = options.keepList ? result.list : declaration;
-    if (!options.keepList) {
-      // Exactly its size: one match can span most of the text, and doubling would overshoot.
-      declaration.clear();
-      declaration.reserve(sizeof kDeclarationStart - 1 + bytes.size() + std::strlen(options.ending));
-    }
-    const size_t start = into.size();
-    AppendDeclaration(into, bytes, options.ending);
+    sink.OnMatch(std::string_view(first, static_cast<size_t>(last - first)));
     ++result.count;
-    if (options.onDeclaration) options.onDeclaration(std::string_view(into).substr(start));
-    if (options.limit > 0 && result.count >= options.limit) {
+    if (limit > 0 && result.count >= limit) {
       result.status = kLimitReached;
       return;
     }
@@ -124,23 +101,38 @@ void Search(char* text, size_t length, const char* pattern, const MatcherEntryPo
   result.status = result.count;
 }
 
-void HandOverList(const ExtractionOptions& options, const ExtractionResult& result) {
-  if (options.onFinishedList && !result.list.empty()) options.onFinishedList(result.list);
-}
-
 }  // namespace
 
-ExtractionResult RunExtraction(char* text, size_t length, const char* pattern,
-                               const MatcherEntryPoints& matcher, const ExtractionOptions& options) {
-  ExtractionResult result;
+void AppendDeclaration(PrototypeList& list, std::string_view match, const char* ending) {
+  const size_t start = list.size();
   try {
-    Search(text, length, pattern, matcher, options, result);
+    list.append(kDeclarationStart).append(match).append(ending);
   } catch (...) {
-    // Memory ran out while the list grew: what was made so far is still shown.
-    HandOverList(options, result);
+    list.resize(start);  // shorter: no allocation
     throw;
   }
-  HandOverList(options, result);
+}
+
+void MakeDeclaration(std::string& declaration, std::string_view match, const char* ending) {
+  // Exactly its size: one match can span most of the text, and doubling would overshoot.
+  declaration.clear();
+  declaration.reserve(sizeof kDeclarationStart - 1 + match.size() + std::strlen(ending));
+  AppendDeclaration(declaration, match, ending);
+}
+
+ExtractionResult RunExtraction(char* text, size_t length, const char* pattern,
+                               const MatcherEntryPoints& matcher, ExtractionSink& sink, int limit,
+                               BREGEXP** keptRecord) {
+  ExtractionResult result;
+  try {
+    FindMatches(text, length, pattern, matcher, sink, limit, keptRecord, result);
+  } catch (...) {
+    // Memory ran out while the sink's list grew: the sink is told of the end all the same, so
+    // that the tool shows the declarations made so far.
+    sink.OnEnd();
+    throw;
+  }
+  sink.OnEnd();
   return result;
 }
 

@@ -1,8 +1,8 @@
 // Where the tool finds Bregexp.dll: beside the program, in the system folder or in the Windows
 // folder, and nowhere else. A bare LoadLibrary would also search the current directory and the
 // folders on PATH, so a stray Bregexp.dll in whatever folder the user works in would run inside
-// the tool; the Windows folder is kept because users have long put shared libraries of this kind
-// there, and only administrators can write to it.
+// the tool; the Windows folder is among the three because users have long put shared libraries of
+// this kind there, and only administrators can write to it.
 #pragma once
 
 #include <windows.h>

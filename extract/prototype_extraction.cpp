@@ -7,6 +7,7 @@
 #include "prototype_extraction.h"
 
 #include <string>
+#include <string_view>
 
 #include "extraction_texts.h"
 #include "library_search.h"
@@ -36,6 +37,22 @@ class LoadedLibrary {
   HMODULE module_;
 };
 
+// The tool's side of a run: the PrototypeList, which goes into the edit box in one write when the
+// run ends, whichever way it ends; a run without a match leaves the box as it was.
+class EditBoxList final : public ExtractionSink {
+ public:
+  explicit EditBoxList(HWND dialog) : dialog_(dialog) {}
+
+  void OnMatch(std::string_view match) override { AppendDeclaration(list_, match); }
+  void OnEnd() override {
+    if (!list_.empty()) SetDlgItemTextA(dialog_, IDC_OUTPUT, list_.c_str());
+  }
+
+ private:
+  HWND dialog_;
+  PrototypeList list_;
+};
+
 }  // namespace
 
 int ExtractPrototypes(WorkText text, const char* pattern, HWND dialog) {
@@ -56,13 +73,9 @@ int ExtractPrototypes(WorkText text, const char* pattern, HWND dialog) {
     return 0;
   }
 
-  ExtractionOptions options;
-  // One write, whichever way the run ends; a run without a match leaves the box as it was.
-  options.onFinishedList = [dialog](const PrototypeList& list) {
-    SetDlgItemTextA(dialog, IDC_OUTPUT, list.c_str());
-  };
-  ExtractionResult result = RunExtraction(text, std::char_traits<char>::length(text), pattern,
-                                          matcher, options);
+  EditBoxList list(dialog);
+  ExtractionResult result =
+      RunExtraction(text, std::char_traits<char>::length(text), pattern, matcher, list);
   library.Release();
 
   if (result.status == kMatcherError) {

@@ -62,7 +62,7 @@ void Forget(Record& record) {
 }
 
 // Makes record hold the program of pattern, compiling it anew.
-bool Prepare(const char* pattern, Record& record, std::string& error) {
+bool FillRecord(const char* pattern, Record& record, std::string& error) {
   delete record.compiled;
   record.compiled = nullptr;
   record.published.startp = record.published.endp = nullptr;
@@ -90,18 +90,18 @@ bool Prepare(const char* pattern, Record& record, std::string& error) {
   return true;
 }
 
-// The search itself, on a record that is there. The tool hands the same pattern over on every
-// search, so the compile is kept out of line: it runs once.
-__attribute__((noinline)) bool Compile(const char* pattern, Record& record, char* message) {
+// Makes record hold the program of pattern, or writes why it cannot into message. The tool
+// hands the same pattern over on every search, so this is kept out of line: it runs once.
+__attribute__((noinline)) bool TakePattern(const char* pattern, Record& record, char* message) {
   std::string error;
-  if (Prepare(pattern, record, error)) return true;
+  if (FillRecord(pattern, record, error)) return true;
   Fail(message, error.c_str());
   return false;
 }
 
 int Match(char* pattern, char* target, char* targetEnd, Record& record, char* message) {
   if (!record.compiled || !record.compiled->pattern.Same(pattern)) {
-    if (!Compile(pattern, record, message)) return -1;
+    if (!TakePattern(pattern, record, message)) return -1;
   }
   Compiled& compiled = *record.compiled;
   matcher::SearchResult result =

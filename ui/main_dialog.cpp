@@ -131,7 +131,7 @@ int OnGenerate(HWND dialog, WPARAM, LPARAM) {
 
     // The text, its NUL, and room for the space the run appends. The block stays put during the
     // run, since the matches point into it.
-    std::vector<char> workText(text.size() + 4, '\0');
+    std::vector<char> workText(text.size() + kWorkTextRoom, '\0');
     std::memcpy(workText.data(), text.data(), text.size());
     std::string().swap(text);  // one copy of a large text is enough during the run
 

@@ -311,25 +311,28 @@ TwoTexts RandomTexts(std::mt19937& random) {
 // the same characters.
 std::vector<std::string> ExpectedDeclarations(const TwoTexts& texts) {
   std::vector<char> buffer(texts.cp932.begin(), texts.cp932.end());
-  buffer.resize(texts.cp932.size() + kTextRoom, '\0');
-  std::vector<std::string> declarations;
-  ExtractionOptions options;
-  options.limit = 0;
-  options.declaredBytes = [&](const char* first, const char* last) {
-    auto character = [&](const char* p) {
-      const size_t offset = static_cast<size_t>(p - buffer.data());
-      for (size_t i = 0; i < texts.cp932At.size(); ++i) {
-        if (texts.cp932At[i] == offset) return i;
-      }
-      ADD_FAILURE() << "a match ends inside a character at " << offset;
-      return size_t{0};
-    };
-    const size_t from = texts.utf8At[character(first)], to = texts.utf8At[character(last)];
-    declarations.push_back("extern " + texts.utf8.substr(from, to - from) + ";\r\n");
-    return std::string_view(first, static_cast<size_t>(last - first));
-  };
-  RunExtraction(buffer.data(), texts.cp932.size(), FunctionPattern, {BMatch, BRegfree}, options);
-  return declarations;
+  buffer.resize(texts.cp932.size() + kSearchRoom, '\0');
+  struct InUtf8 final : ExtractionSink {
+    InUtf8(const TwoTexts& texts, const std::vector<char>& buffer) : texts(texts), buffer(buffer) {}
+    void OnMatch(std::string_view match) override {
+      auto character = [&](const char* p) {
+        const size_t offset = static_cast<size_t>(p - buffer.data());
+        for (size_t i = 0; i < texts.cp932At.size(); ++i) {
+          if (texts.cp932At[i] == offset) return i;
+        }
+        ADD_FAILURE() << "a match ends inside a character at " << offset;
+        return size_t{0};
+      };
+      const size_t from = texts.utf8At[character(match.data())];
+      const size_t to = texts.utf8At[character(match.data() + match.size())];
+      declarations.push_back("extern " + texts.utf8.substr(from, to - from) + ";\r\n");
+    }
+    const TwoTexts& texts;
+    const std::vector<char>& buffer;
+    std::vector<std::string> declarations;
+  } sink(texts, buffer);
+  RunExtraction(buffer.data(), texts.cp932.size(), FunctionPattern, {BMatch, BRegfree}, sink, 0);
+  return sink.declarations;
 }
 
 // The declarations of a text in the given encoding, as quelvane-cli makes them.
@@ -338,14 +341,16 @@ std::vector<std::string> Declarations(const std::string& bytes, Encoding encodin
   text.Reserve(bytes.size());
   std::copy(bytes.begin(), bytes.end(), text.bytes());
   text.SetLength(bytes.size());
-  std::vector<std::string> declarations;
-  ExtractionOptions options;
-  options.limit = 0;
-  options.keepList = false;
-  options.keptRecord = record;
-  options.onDeclaration = [&](std::string_view d) { declarations.emplace_back(d); };
-  SearchSource(text, encoding, view, {BMatch, BRegfree}, options);
-  return declarations;
+  struct Streaming final : ExtractionSink {
+    void OnMatch(std::string_view match) override {
+      MakeDeclaration(declaration, match, kDeclarationEnd);
+      declarations.push_back(declaration);
+    }
+    std::string declaration;
+    std::vector<std::string> declarations;
+  } sink;
+  SearchSource(text, encoding, view, {BMatch, BRegfree}, sink, 0, record);
+  return sink.declarations;
 }
 
 std::vector<std::string> Utf8Declarations(const std::string& utf8, BREGEXP** record) {

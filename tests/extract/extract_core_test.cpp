@@ -1,6 +1,6 @@
 // The extraction loop on its own, driven by a scripted matcher: what each search is handed,
-// how the list grows, where a run stops, what it hands over at its end, and that the record is
-// freed on every way out. Runs natively (under the sanitizers) and under Wine.
+// what the sink is told and when, how a list of declarations grows, where a run stops, and that
+// the record is freed on every way out. Runs natively (under the sanitizers) and under Wine.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -67,24 +67,50 @@ void CountingRegfree(BREGEXP* record) { g_freed.push_back(record); }
 
 const MatcherEntryPoints kScripted{ScriptedMatch, CountingRegfree};
 
+// A caller that keeps the declarations in a list, as the tool does, and notes what it is told.
+struct ListSink final : ExtractionSink {
+  void OnMatch(std::string_view match) override {
+    matches.push_back(match);
+    AppendDeclaration(list, match, ending);
+  }
+  void OnEnd() override {
+    listsAtEnd.push_back(list);
+    freedAtEnd = g_freed.size();
+  }
+
+  const char* ending = kDeclarationEnd;
+  PrototypeList list;
+  std::vector<std::string_view> matches;
+  std::vector<PrototypeList> listsAtEnd;  // the list at each OnEnd
+  size_t freedAtEnd = 0;                  // records freed by then
+};
+
 class ExtractionLoop : public ::testing::Test {
  protected:
   void SetUp() override {
     g_script.clear();
     g_calls.clear();
     g_freed.clear();
+    sink_ = ListSink();
   }
 
   // The text in a buffer with the room the loop needs behind it.
-  ExtractionResult Run(const std::string& source, const ExtractionOptions& options = {}) {
+  ExtractionResult Run(const std::string& source, int limit = kMaxPrototypes,
+                       BREGEXP** keptRecord = nullptr) {
+    return Run(source, sink_, limit, keptRecord);
+  }
+  ExtractionResult Run(const std::string& source, ExtractionSink& sink, int limit = kMaxPrototypes,
+                       BREGEXP** keptRecord = nullptr) {
     buffer_.assign(source.begin(), source.end());
     buffer_.resize(source.size() + 4, '\0');
-    return RunExtraction(buffer_.data(), source.size(), "/p/m", kScripted, options);
+    return RunExtraction(buffer_.data(), source.size(), "/p/m", kScripted, sink, limit,
+                         keptRecord);
   }
 
   long Offset(const char* p) const { return static_cast<long>(p - buffer_.data()); }
 
   std::vector<char> buffer_;
+  ListSink sink_;
 };
 
 TEST(FunctionPatternBytes, SixtyFiveBytesWithRealTabsThenZeros) {
@@ -100,7 +126,7 @@ TEST_F(ExtractionLoop, NoMatchAppendsTheSpaceSearchesOnceAndFreesTheRecord) {
   ExtractionResult result = Run("abc");
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.count, 0);
-  EXPECT_EQ(result.list, "");
+  EXPECT_TRUE(sink_.matches.empty());
   EXPECT_EQ(std::string(buffer_.data(), 5), std::string("abc \0", 5));
   ASSERT_EQ(g_calls.size(), 1u);
   EXPECT_EQ(Offset(g_calls[0].region), 0);
@@ -125,7 +151,7 @@ TEST_F(ExtractionLoop, EachSearchStartsWhereTheLastMatchEnded) {
 
   EXPECT_EQ(result.status, 3);
   EXPECT_EQ(result.count, 3);
-  EXPECT_EQ(result.list, "extern ab(x);\r\nextern cd(yy);\r\nextern \r\nef(z);\r\n");
+  EXPECT_EQ(sink_.list, "extern ab(x);\r\nextern cd(yy);\r\nextern \r\nef(z);\r\n");
   ASSERT_EQ(g_calls.size(), 4u);
   const long expectedStarts[] = {0, 5, 11, 18};
   for (size_t i = 0; i < 4; ++i) {
@@ -138,31 +164,30 @@ TEST_F(ExtractionLoop, EachSearchStartsWhereTheLastMatchEnded) {
 
 TEST_F(ExtractionLoop, TheEndingIsTheCallersChoice) {
   g_script = {{1, 0, 4}};
-  ExtractionOptions options;
-  options.ending = ";\n";
-  EXPECT_EQ(Run("f(x)", options).list, "extern f(x);\n");
+  sink_.ending = ";\n";
+  Run("f(x)");
+  EXPECT_EQ(sink_.list, "extern f(x);\n");
 }
 
-TEST_F(ExtractionLoop, StreamedDeclarationsComeOneByOneWithTheListKeptOrNot) {
-  for (bool keepList : {true, false}) {
-    SetUp();
-    g_script = {{1, 0, 5}, {1, 0, 6}};
+// A caller that keeps no list: each match is reported before the next search, and each
+// declaration made alone holds that one only.
+TEST_F(ExtractionLoop, StreamedDeclarationsComeOneByOne) {
+  struct Streaming final : ExtractionSink {
+    void OnMatch(std::string_view match) override {
+      MakeDeclaration(declaration, match, kDeclarationEnd);
+      streamed.push_back(declaration);
+      searchesAtMatch.push_back(g_calls.size());
+    }
+    std::string declaration;
     std::vector<std::string> streamed;
-    std::vector<PrototypeList> handedOver;
-    ExtractionOptions options;
-    options.keepList = keepList;
-    options.onDeclaration = [&](std::string_view d) { streamed.emplace_back(d); };
-    options.onFinishedList = [&](const PrototypeList& list) { handedOver.push_back(list); };
-    ExtractionResult result = Run("ab(x)cd(yy)", options);
-    EXPECT_EQ(result.status, 2) << "keepList " << keepList;
-    EXPECT_EQ(streamed, (std::vector<std::string>{"extern ab(x);\r\n", "extern cd(yy);\r\n"}))
-        << "keepList " << keepList;
-    const std::string list = keepList ? "extern ab(x);\r\nextern cd(yy);\r\n" : "";
-    EXPECT_EQ(result.list, list) << "keepList " << keepList;
-    // A list that is not kept is not handed over either.
-    EXPECT_EQ(handedOver, keepList ? std::vector<PrototypeList>{list} : std::vector<PrototypeList>{})
-        << "keepList " << keepList;
-  }
+    std::vector<size_t> searchesAtMatch;
+  } streaming;
+  g_script = {{1, 0, 5}, {1, 0, 6}};
+  ExtractionResult result = Run("ab(x)cd(yy)", streaming);
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(streaming.streamed,
+            (std::vector<std::string>{"extern ab(x);\r\n", "extern cd(yy);\r\n"}));
+  EXPECT_EQ(streaming.searchesAtMatch, (std::vector<size_t>{1, 2}));
 }
 
 struct LimitCase {
@@ -183,17 +208,13 @@ TEST_P(ExtractionLimit, StopsAtTheLimitAndHandsOverTheWholeList) {
   std::string text;
   for (int i = 0; i < row.matches + 5; ++i) text += "a(b)";
   g_script.assign(row.matches, Step{1, 0, 4});
-  std::vector<PrototypeList> handedOver;
-  ExtractionOptions options;
-  options.limit = row.limit;
-  options.onFinishedList = [&](const PrototypeList& list) { handedOver.push_back(list); };
-  ExtractionResult result = Run(text, options);
+  ExtractionResult result = Run(text, row.limit);
 
   EXPECT_EQ(result.status, row.status);
   EXPECT_EQ(result.count, row.count);
   std::string expected;
   for (int i = 0; i < row.count; ++i) expected += "extern a(b);\r\n";
-  EXPECT_EQ(handedOver, std::vector<PrototypeList>{expected});
+  EXPECT_EQ(sink_.listsAtEnd, std::vector<PrototypeList>{expected});
   EXPECT_EQ(g_calls.size(), row.searches);
   EXPECT_EQ(g_freed.size(), 1u);
 }
@@ -226,7 +247,7 @@ TEST_P(ExtractionFault, StopsWithAMatcherError) {
   ExtractionResult result = Run("a(b)a(b)a(b)");
   EXPECT_EQ(result.status, kMatcherError);
   EXPECT_EQ(result.count, 1);
-  EXPECT_EQ(result.list, "extern a(b);\r\n");
+  EXPECT_EQ(sink_.list, "extern a(b);\r\n");
   EXPECT_EQ(result.failure, row.failure);
   EXPECT_EQ(result.matcherMessage, row.message);
   EXPECT_EQ(g_calls.size(), 2u);
@@ -260,7 +281,7 @@ TEST_F(ExtractionLoop, AMatchEndingAtTheRegionsEndIsTaken) {
   g_script = {{1, 0, 4}, {1, 0, 5}};
   ExtractionResult result = Run("a(b)c(d)");
   EXPECT_EQ(result.status, 2);
-  EXPECT_EQ(result.list, "extern a(b);\r\nextern c(d) ;\r\n");
+  EXPECT_EQ(sink_.list, "extern a(b);\r\nextern c(d) ;\r\n");
   ASSERT_EQ(g_calls.size(), 3u);
   EXPECT_EQ(Offset(g_calls[2].region), 9);
   EXPECT_EQ(Offset(g_calls[2].regionEnd), 9);
@@ -291,16 +312,16 @@ TEST(FailureReason, IsTheCallersWordsForARefusedMatchAndTheMatchersOtherwise) {
   }
 }
 
-// Every way a run ends, and the one text it hands over then: the list as it stands, however the
-// run ended, and nothing when it made no declaration. Every declaration of these rows is
-// "extern a(b);\r\n" but the large one, whose memory runs out.
+// Every way a run ends, and what the sink holds when it is told: the list as it stands, however
+// the run ended, with the record freed. Every declaration of these rows is "extern a(b);\r\n"
+// but the large one, whose memory runs out.
 struct EndCase {
   const char* name;
   std::vector<Step> script;
   int limit;
   bool memoryRunsOut;      // at the first allocation of kLarge bytes or more: the run throws
   int status;              // when it does not
-  int declarations;        // in the text handed over; 0: nothing handed over
+  int declarations;        // in the list at the end
 };
 
 void PrintTo(const EndCase& row, std::ostream* out) { *out << row.name; }
@@ -311,17 +332,9 @@ const Step kLargeMatch{1, 0, 600};
 
 class ExtractionEnd : public ExtractionLoop, public ::testing::WithParamInterface<EndCase> {};
 
-TEST_P(ExtractionEnd, HandsOverTheListOnceAtTheEnd) {
+TEST_P(ExtractionEnd, TellsTheSinkOnceAtTheEnd) {
   const EndCase& row = GetParam();
   g_script = row.script;
-  std::vector<PrototypeList> handedOver;
-  size_t freedBeforeHandOver = 0;
-  ExtractionOptions options;
-  options.limit = row.limit;
-  options.onFinishedList = [&](const PrototypeList& list) {
-    handedOver.push_back(list);
-    freedBeforeHandOver = g_freed.size();
-  };
   const std::string text = "a(b)a(b)a(b)a(b)a(b)" + std::string(700, 'x');
 
   std::string expected;
@@ -331,24 +344,20 @@ TEST_P(ExtractionEnd, HandsOverTheListOnceAtTheEnd) {
     FailLargeAllocation(kLarge, 1);
     bool threw = false;
     try {
-      Run(text, options);
+      Run(text, row.limit);
     } catch (const std::bad_alloc&) {
       threw = true;
     }
     StopFailingAllocations();
     EXPECT_TRUE(threw);
   } else {
-    ExtractionResult result = Run(text, options);
+    ExtractionResult result = Run(text, row.limit);
     EXPECT_EQ(result.status, row.status);
-    EXPECT_EQ(result.list, expected);
   }
 
-  // One text, the last one, or none at all.
-  ASSERT_EQ(handedOver.size(), row.declarations ? 1u : 0u);
-  if (row.declarations) {
-    EXPECT_EQ(handedOver[0], expected);
-    EXPECT_EQ(freedBeforeHandOver, 1u);
-  }
+  // Once, with the last complete declaration, and after the record is freed.
+  EXPECT_EQ(sink_.listsAtEnd, std::vector<PrototypeList>{expected});
+  EXPECT_EQ(sink_.freedAtEnd, 1u);
   EXPECT_EQ(g_freed, std::vector<BREGEXP*>{&g_record});
 }
 
@@ -374,14 +383,11 @@ INSTANTIATE_TEST_SUITE_P(
 // as it stands (so the pattern is compiled once), and no run frees it, however it ends.
 TEST_F(ExtractionLoop, AKeptRecordIsMadeOnceAndNeverFreedByARun) {
   BREGEXP* kept = nullptr;
-  ExtractionOptions options;
-  options.keptRecord = &kept;
   g_script = {{1, 0, 4}, {0}, {1, 0, 4}, {-1, 0, 0, "out of memory"}, {1, 0, 4}, {1, 0, 4}};
-  EXPECT_EQ(Run("a(b)", options).status, 1);
+  EXPECT_EQ(Run("a(b)", kMaxPrototypes, &kept).status, 1);
   EXPECT_EQ(kept, &g_record);
-  EXPECT_EQ(Run("a(b)", options).status, kMatcherError);
-  options.limit = 1;
-  EXPECT_EQ(Run("a(b)a(b)", options).status, kLimitReached);
+  EXPECT_EQ(Run("a(b)", kMaxPrototypes, &kept).status, kMatcherError);
+  EXPECT_EQ(Run("a(b)a(b)", 1, &kept).status, kLimitReached);
 
   ASSERT_EQ(g_calls.size(), 5u);
   for (size_t i = 0; i < g_calls.size(); ++i) {
@@ -391,31 +397,16 @@ TEST_F(ExtractionLoop, AKeptRecordIsMadeOnceAndNeverFreedByARun) {
   EXPECT_EQ(kept, &g_record);
 }
 
-// The bytes a declaration holds may come from elsewhere than the searched text: the hook sees
-// each match in order and its answer is what stands between "extern " and the ending, in the
-// streamed declaration and in the list alike.
-TEST_F(ExtractionLoop, DeclaredBytesComeFromTheCallersHook) {
-  for (bool keepList : {true, false}) {
-    SetUp();
-    g_script = {{1, 0, 4}, {1, 0, 5}};
-    const std::string elsewhere = "first(x)|second(y)";
-    std::vector<std::pair<long, long>> asked;
-    std::vector<std::string> streamed;
-    ExtractionOptions options;
-    options.keepList = keepList;
-    options.declaredBytes = [&](const char* first, const char* last) {
-      asked.emplace_back(Offset(first), Offset(last));
-      return asked.size() == 1 ? std::string_view(elsewhere).substr(0, 8)
-                               : std::string_view(elsewhere).substr(9);
-    };
-    options.onDeclaration = [&](std::string_view d) { streamed.emplace_back(d); };
-    ExtractionResult result = Run("f(x)gg(y)", options);
-    EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(asked, (std::vector<std::pair<long, long>>{{0, 4}, {4, 9}}));
-    EXPECT_EQ(streamed,
-              (std::vector<std::string>{"extern first(x);\r\n", "extern second(y);\r\n"}));
-    EXPECT_EQ(result.list, keepList ? "extern first(x);\r\nextern second(y);\r\n" : "");
+// Each match is reported as its place in the searched text, in order: what a caller that
+// searches a view of its input maps back to the input's bytes.
+TEST_F(ExtractionLoop, EachMatchIsReportedWhereItStandsInTheText) {
+  g_script = {{1, 0, 4}, {1, 0, 5}};
+  EXPECT_EQ(Run("f(x)gg(y)").status, 2);
+  std::vector<std::pair<long, long>> places;
+  for (std::string_view match : sink_.matches) {
+    places.emplace_back(Offset(match.data()), Offset(match.data() + match.size()));
   }
+  EXPECT_EQ(places, (std::vector<std::pair<long, long>>{{0, 4}, {4, 9}}));
 }
 
 TEST_F(ExtractionLoop, NoRecordLeftMeansNothingToFree) {
