@@ -696,6 +696,22 @@ INSTANTIATE_TEST_SUITE_P(Table, Dump, testing::Values(
     // A class of one ASCII byte is that byte; of one other byte, or folded to two, it stays a class.
     DumpCase{"/[(][\\x81][a]/i", "cat{lit{(}cls{\\x81}cls{Aa}}"}));
 
+// The trees of Perl's syntax past the basics: what each construct becomes.
+class SyntaxDump : public testing::TestWithParam<DumpCase> {};
+TEST_P(SyntaxDump, Tree) {
+  matcher::Regexp parsed;
+  std::string error;
+  ASSERT_TRUE(matcher::Parse(GetParam().pattern, parsed, error)) << error;
+  EXPECT_EQ(matcher::Dump(parsed), GetParam().dump);
+}
+INSTANTIATE_TEST_SUITE_P(Table, SyntaxDump, testing::Values(
+    DumpCase{"/x{2,1}y/", "cat{cls{}lit{y}}"},                 // the atom that never matches
+    DumpCase{"/(?<n>a)\\N\\h/s", "cat{cap1{lit{a}}dotcls{\\x09\\x20\\xA0}}"},
+    DumpCase{"/[[:upper:][:digit:]_]/", "cls{0-9A-Z_}"},
+    DumpCase{"/[[:^lower:]]/i", "cls{\\x00-@[-`\\x7B-\\xFF\\x01\\x00-\\xFF\\xFF}"},  // no letter, every two-byte unit
+    DumpCase{"/a(?#c)*\\Q.*\\E/", "cat{star{lit{a}}lit{.}lit{*}}"},
+    DumpCase{"/[ a - c ]/xx", "cls{a-c}"}));
+
 // Equal classes share one entry of the parsed pattern, however many classes it holds, and
 // classes that differ in a byte, in being negated or in a two-byte range never share one.
 TEST(ClassEntries, EqualClassesShareOneAndOthersNever) {
