@@ -3,6 +3,8 @@
 // Recursive descent over CP932 units, one level per group, bounded by kMaxNesting so that no
 // pattern can exhaust the native stack. Every Perl construct this engine does not implement is
 // refused with a message that names it, so that a pattern never silently means something else.
+// Before the expression is read, \Q...\E is applied to its text as Perl's lexer applies it to a
+// match operator's (ExpandQuoting): the rest reads what Perl's regular-expression compiler reads.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -256,7 +258,16 @@ class Parser {
   // Skips what stands between tokens and means nothing: (?#...) comments, and under x white
   // space and comments to the end of the line. Perl skips them between an atom and its
   // quantifier and between a quantifier and its ? as well. False on an unterminated comment.
+  //
+  // This and the other rare paths (escapes, groups, the special members of a class) are kept out
+  // of line, so that the loop over plain atoms, classes and quantifiers, most of most patterns,
+  // stays in one piece that the compiler inlines.
   bool SkipNothing(unsigned flags) {
+    // Most tokens, of most patterns, have nothing before them: that test stays where it is called.
+    if (AtEnd() || (!(flags & kExtended) && !(*p_ == '(' && Peek(1) == '?' && Peek(2) == '#'))) return true;
+    return SkipSomething(flags);
+  }
+  __attribute__((noinline)) bool SkipSomething(unsigned flags) {
     for (;;) {
       if (AtEnd()) return true;
       unsigned c = *p_;
@@ -494,7 +505,7 @@ class Parser {
     return node;
   }
 
-  Node* ParseGroup(unsigned& flags) {
+  __attribute__((noinline)) Node* ParseGroup(unsigned& flags) {
     const unsigned char* open = p_;
     ++p_;
     int capture = 0;
@@ -634,7 +645,7 @@ class Parser {
   }
 
   // An escape outside a class: a literal, an assertion or a class.
-  Node* ParseEscape(unsigned flags) {
+  __attribute__((noinline)) Node* ParseEscape(unsigned flags) {
     ++p_;
     if (AtEnd()) return Fail("\\ at the end of the pattern");
     unsigned c = *p_;
@@ -828,6 +839,13 @@ class Parser {
   // One member of a class: a unit (code), or a class added to set (isSet).
   bool ParseClassItem(CharClass& set, unsigned& code, bool& isSet, unsigned flags) {
     isSet = false;
+    if (*p_ == '\\' || *p_ == '[') return ParseSpecialClassItem(set, code, isSet, flags);
+    code = TakeUnit();
+    return true;
+  }
+
+  // A member of a class that a backslash or a bracket begins.
+  __attribute__((noinline)) bool ParseSpecialClassItem(CharClass& set, unsigned& code, bool& isSet, unsigned flags) {
     if (*p_ == '[' && (Peek(1) == ':' || Peek(1) == '.' || Peek(1) == '=')) {
       int found = ParsePosixClass(set, flags);
       if (found < 0) return false;
