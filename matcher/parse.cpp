@@ -555,7 +555,7 @@ class Parser {
           } else if (Peek(1) == '>') {
             refused = "recursion (?P>name) is not supported";
           } else {
-            refused = "unknown group (?P...): only (?P<name>...) is one";
+            refused = "unknown group (?P...): Perl has (?P<name>...), (?P=name) and (?P>name)";
           }
           break;
         default: {
