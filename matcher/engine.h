@@ -49,10 +49,11 @@ inline unsigned UnitCode(const unsigned char* p, int length) {
 
 // Pattern flags, as set by the modifiers after the delimiter and by (?imsx-imsx).
 enum Flags : unsigned {
-  kFoldCase = 1,   // i: ASCII letters match either case
-  kMultiLine = 2,  // m: ^ and $ also at line feeds
-  kDotAll = 4,     // s: "." also matches a line feed
-  kExtended = 8,   // x: white space and # comments between the tokens are ignored
+  kFoldCase = 1,        // i: ASCII letters match either case
+  kMultiLine = 2,       // m: ^ and $ also at line feeds
+  kDotAll = 4,          // s: "." also matches a line feed
+  kExtended = 8,        // x: white space and # comments between the tokens are ignored
+  kExtendedClass = 16,  // xx (with x): spaces and tabs inside a bracketed class are ignored too
 };
 
 // A set of units: single-byte units by a bitmap, two-byte units by ranges of their codes.

@@ -3,6 +3,8 @@
 // Recursive descent over CP932 units, one level per group, bounded by kMaxNesting so that no
 // pattern can exhaust the native stack. Every Perl construct this engine does not implement is
 // refused with a message that names it, so that a pattern never silently means something else.
+// Before the expression is read, \Q...\E is applied to its text as Perl's lexer applies it to a
+// match operator's (ExpandQuoting): the rest reads what Perl's regular-expression compiler reads.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -55,18 +57,76 @@ constexpr ByteSet WithRange(ByteSet set, unsigned lo, unsigned hi) {
   return set;
 }
 constexpr ByteSet kDigits = WithRange(ByteSet(), '0', '9');
-constexpr ByteSet kWordBytes = WithRange(WithRange(WithRange(kDigits, 'A', 'Z'), 'a', 'z'), '_', '_');
+constexpr ByteSet kUpper = WithRange(ByteSet(), 'A', 'Z');
+constexpr ByteSet kLower = WithRange(ByteSet(), 'a', 'z');
+constexpr ByteSet kAlpha = WithRange(kUpper, 'a', 'z');
+constexpr ByteSet kAlnum = WithRange(kAlpha, '0', '9');
+constexpr ByteSet kWordBytes = WithRange(kAlnum, '_', '_');
 constexpr ByteSet kSpaces = WithRange(WithRange(ByteSet(), '\t', '\r'), ' ', ' ');
+constexpr ByteSet kBlanks = WithRange(WithRange(ByteSet(), '\t', '\t'), ' ', ' ');
+// \h and \v mean the same whatever the character set rules, so on bytes they hold Latin-1's
+// no-break space and next-line control, as in Perl.
+constexpr ByteSet kHorizontalSpaces = WithRange(kBlanks, 0xA0, 0xA0);
+constexpr ByteSet kVerticalSpaces = WithRange(WithRange(ByteSet(), '\n', '\r'), 0x85, 0x85);
+constexpr ByteSet kControls = WithRange(WithRange(ByteSet(), 0x00, 0x1F), 0x7F, 0x7F);
+constexpr ByteSet kGraphic = WithRange(ByteSet(), 0x21, 0x7E);
+constexpr ByteSet kPrintable = WithRange(ByteSet(), 0x20, 0x7E);
+constexpr ByteSet kPunctuation =
+    WithRange(WithRange(WithRange(WithRange(ByteSet(), 0x21, 0x2F), 0x3A, 0x40), 0x5B, 0x60), 0x7B, 0x7E);
+constexpr ByteSet kHexDigits = WithRange(WithRange(kDigits, 'A', 'F'), 'a', 'f');
+constexpr ByteSet kAscii = WithRange(ByteSet(), 0x00, 0x7F);
 
-// \d \w \s and their complements; the complements hold every two-byte unit, as none is a digit,
-// a word character or white space.
-void AddPerlClass(CharClass& set, unsigned letter) {
-  const ByteSet& plain = (letter | 0x20) == 'd' ? kDigits : (letter | 0x20) == 'w' ? kWordBytes : kSpaces;
-  bool complement = letter >= 'A' && letter <= 'Z';
+// The members of \d \w \s \h \v and of their upper-case complements; null for other letters.
+const ByteSet* EscapeClass(unsigned letter) {
+  switch (letter) {
+    case 'd': case 'D': return &kDigits;
+    case 'w': case 'W': return &kWordBytes;
+    case 's': case 'S': return &kSpaces;
+    case 'h': case 'H': return &kHorizontalSpaces;
+    case 'v': case 'V': return &kVerticalSpaces;
+    default: return nullptr;
+  }
+}
+
+// The POSIX classes of a bracketed class, [:name:], with their ASCII members.
+struct PosixClass {
+  const char* name;
+  const ByteSet* members;
+};
+constexpr PosixClass kPosixClasses[] = {
+    {"alpha", &kAlpha},        {"alnum", &kAlnum},     {"ascii", &kAscii},   {"blank", &kBlanks},
+    {"cntrl", &kControls},     {"digit", &kDigits},    {"graph", &kGraphic}, {"lower", &kLower},
+    {"print", &kPrintable},    {"punct", &kPunctuation}, {"space", &kSpaces}, {"upper", &kUpper},
+    {"word", &kWordBytes},     {"xdigit", &kHexDigits},
+};
+
+// Adds members to set, or their complement, which holds every two-byte unit, as none is a
+// digit, a letter, a space or any other member of these ASCII classes: as [^...] treats them.
+void AddMembers(CharClass& set, const ByteSet& members, bool complement) {
   uint32_t flip = complement ? ~0u : 0u;
-  for (int w = 0; w < 8; ++w) set.bytes[w] |= plain.bits[w] ^ flip;
+  for (int w = 0; w < 8; ++w) set.bytes[w] |= members.bits[w] ^ flip;
   if (complement) set.pairs.emplace_back(uint16_t(0x100), uint16_t(0xFFFF));
 }
+
+bool IsWordByte(unsigned c) { return c < 0x80 && kWordBytes.Has(c); }
+
+// Perl's flags of a regular expression that this engine does not take, by what they do; null
+// for other letters (g, c and o belong to the match operator, not to the expression). The
+// engine's classes and case folding are ASCII's already, which is what a, d, l and u choose
+// between.
+const char* RefusedFlag(unsigned c) {
+  switch (c) {
+    case 'a': return "ASCII-restrict";
+    case 'd': return "default character set";
+    case 'l': return "locale";
+    case 'u': return "Unicode";
+    case 'n': return "no captures";
+    case 'p': return "preserve";
+    default: return nullptr;
+  }
+}
+
+const char kCaseChanging[] = "case-changing escapes \\l \\u \\L \\U \\F are not supported";
 
 // Equal classes share one entry: a long pattern of the same class stays small. They are found by
 // a hash of their contents in an open-addressing table of indices into the pattern's classes, so
@@ -166,8 +226,9 @@ class PendingNodes {
 
 class Parser {
  public:
-  Parser(const unsigned char* begin, const unsigned char* end, Regexp& out, std::string& error)
-      : p_(begin), end_(end), out_(out), error_(error) {}
+  // delimiter: the pattern's delimiter when it opens and closes it alike, else 0.
+  Parser(const unsigned char* begin, const unsigned char* end, unsigned delimiter, Regexp& out, std::string& error)
+      : p_(begin), end_(end), delimiter_(delimiter), out_(out), error_(error) {}
 
   Node* ParseAll(unsigned flags) {
     Node* node = ParseAlternation(flags);
@@ -194,16 +255,35 @@ class Parser {
     return code;
   }
 
-  // Under x, white space and comments to the end of the line stand between tokens.
-  void SkipExtended(unsigned flags) {
-    if (!(flags & kExtended)) return;
-    while (!AtEnd()) {
-      if (IsPerlSpace(*p_)) {
-        ++p_;
-      } else if (*p_ == '#') {
+  // Skips what stands between tokens and means nothing: (?#...) comments, and under x white
+  // space and comments to the end of the line. Perl skips them between an atom and its
+  // quantifier and between a quantifier and its ? as well. False on an unterminated comment.
+  //
+  // This and the other rare paths (escapes, groups, the special members of a class) are kept out
+  // of line, so that the loop over plain atoms, classes and quantifiers, most of most patterns,
+  // stays in one piece that the compiler inlines.
+  bool SkipNothing(unsigned flags) {
+    // Most tokens, of most patterns, have nothing before them: that test stays where it is called.
+    if (AtEnd() || (!(flags & kExtended) && !(*p_ == '(' && Peek(1) == '?' && Peek(2) == '#'))) return true;
+    return SkipSomething(flags);
+  }
+  __attribute__((noinline)) bool SkipSomething(unsigned flags) {
+    for (;;) {
+      if (AtEnd()) return true;
+      unsigned c = *p_;
+      if (c == '(' && Peek(1) == '?' && Peek(2) == '#') {
+        // The first ")" ends it, escaped or not, as in Perl; no trail byte is a ")".
+        const void* close = std::memchr(p_ + 3, ')', size_t(end_ - p_ - 3));
+        if (!close) return FailBool("unterminated comment (?#...");
+        p_ = static_cast<const unsigned char*>(close) + 1;
+      } else if (!(flags & kExtended)) {
+        return true;
+      } else if (IsPerlSpace(c) || (c == 0x85 && UnitLength(p_, end_) == 1)) {
+        ++p_;  // a lone 0x85 is Latin-1's next-line control, which Perl's x skips too
+      } else if (c == '#') {
         while (!AtEnd() && *p_ != '\n') p_ += UnitLength(p_, end_);
       } else {
-        break;
+        return true;
       }
     }
   }
@@ -237,34 +317,37 @@ class Parser {
     // them made once their number is known.
     const size_t base = pending_.size();
     for (;;) {
-      SkipExtended(flags);
+      if (!SkipNothing(flags)) return nullptr;
       if (AtEnd() || *p_ == '|' || *p_ == ')') break;
       Node* atom = ParseAtom(flags);
-      if (!error_.empty()) return nullptr;
-      SkipExtended(flags);
+      if (!error_.empty() || !SkipNothing(flags)) return nullptr;
       int min, max;
       bool greedy;
       const unsigned char* quantifier = p_;
-      int found = ParseQuantifier(min, max, greedy);
+      int found = ParseQuantifier(min, max, greedy, flags);
       if (found < 0) return nullptr;
       if (found) {
         if (!atom) {
           p_ = quantifier;
           return Fail("quantifier " + std::string(1, char(*p_)) + " follows nothing");
         }
-        SkipExtended(flags);
+        if (!SkipNothing(flags)) return nullptr;
         int again, ignored;
         bool ignoredGreedy;
         const unsigned char* second = p_;
-        if (ParseQuantifier(again, ignored, ignoredGreedy) != 0) {
+        if (ParseQuantifier(again, ignored, ignoredGreedy, flags) != 0) {
           p_ = second;
           if (error_.empty()) error_ = "nested quantifiers";
           return nullptr;
         }
-        Node* repeat = MakeNode(NodeKind::kRepeat);
-        repeat->min = min, repeat->max = max, repeat->greedy = greedy;
-        repeat->children = out_.nodes.NewList(&atom, 1);
-        atom = repeat;
+        if (max >= 0 && min > max) {
+          atom = MakeNever();
+        } else {
+          Node* repeat = MakeNode(NodeKind::kRepeat);
+          repeat->min = min, repeat->max = max, repeat->greedy = greedy;
+          repeat->children = out_.nodes.NewList(&atom, 1);
+          atom = repeat;
+        }
       }
       if (atom) pending_.push_back(atom);
     }
@@ -289,10 +372,12 @@ class Parser {
   void SkipBlanks() { while (!AtEnd() && (*p_ == ' ' || *p_ == '\t')) ++p_; }
 
   // 1 with the bounds when a quantifier stands at p_, 0 when none does (a "{" that is not a
-  // quantifier is a literal, as in Perl), -1 on an error.
-  int ParseQuantifier(int& min, int& max, bool& greedy) {
+  // quantifier is a literal, as in Perl), -1 on an error. A {n,m} with n > m comes back as it
+  // stands: Perl's atom that never matches, which takes no ? or + after it.
+  int ParseQuantifier(int& min, int& max, bool& greedy, unsigned flags) {
     if (AtEnd()) return 0;
     const unsigned char* start = p_;
+    greedy = true;
     switch (*p_) {
       case '*': min = 0, max = -1, ++p_; break;
       case '+': min = 1, max = -1, ++p_; break;
@@ -319,16 +404,13 @@ class Parser {
           Fail("quantifier count above " + std::to_string(kMaxRepeat));
           return -1;
         }
-        if (hi >= 0 && lo > hi) {
-          Fail("quantifier {" + std::to_string(lo) + "," + std::to_string(hi) + "} has min > max");
-          return -1;
-        }
         min = int(lo), max = int(hi);
+        if (hi >= 0 && lo > hi) return 1;
         break;
       }
       default: return 0;
     }
-    greedy = true;
+    if (!SkipNothing(flags)) return -1;
     if (Next('?')) {
       greedy = false, ++p_;
     } else if (Next('+')) {
@@ -357,19 +439,23 @@ class Parser {
       case '*': case '+': case '?':
         return Fail("quantifier " + std::string(1, char(c)) + " follows nothing");
       case '{': {
-        int min, max;
-        bool greedy;
-        const unsigned char* start = p_;
-        int found = ParseQuantifier(min, max, greedy);
-        p_ = start;
-        if (found < 0) return nullptr;
-        if (found) return Fail("quantifier { follows nothing");
+        if (QuantifierAt(flags) != 0) return error_.empty() ? Fail("quantifier { follows nothing") : nullptr;
         ++p_;
         return MakeLiteral('{', flags);
       }
       case '\\': return ParseEscape(flags);
       default: return MakeLiteral(TakeUnit(), flags);
     }
+  }
+
+  // What ParseQuantifier finds at p_, which it leaves where it is.
+  int QuantifierAt(unsigned flags) {
+    const unsigned char* start = p_;
+    int min, max;
+    bool greedy;
+    int found = ParseQuantifier(min, max, greedy, flags);
+    p_ = start;
+    return found;
   }
 
   Node* MakeAssert(Assertion assertion) {
@@ -384,6 +470,9 @@ class Parser {
     node->fold = (flags & kFoldCase) && code < 0x80 && IsAsciiLetter(code);
     return node;
   }
+
+  // An atom that matches nowhere: the empty class.
+  Node* MakeNever() { return MakeClass(CharClass(), 0); }
 
   Node* MakeClass(CharClass set, unsigned flags) {
     if (flags & kFoldCase) {
@@ -416,39 +505,64 @@ class Parser {
     return node;
   }
 
-  Node* ParseGroup(unsigned& flags) {
+  __attribute__((noinline)) Node* ParseGroup(unsigned& flags) {
     const unsigned char* open = p_;
     ++p_;
     int capture = 0;
     unsigned inner = flags;
-    if (Next('*')) return Fail("backtracking verbs (*...) are not supported");
+    if (Next('*')) return Fail("verbs and alpha assertions (*...) are not supported");
     if (Next('?')) {
       ++p_;
       unsigned c = Peek();
-      const char* what = nullptr;
+      const char* refused = nullptr;
       switch (c) {
         case ':': ++p_; break;
-        case '#': what = "comments (?#...)"; break;
-        case '=': what = "lookahead (?=...)"; break;
-        case '!': what = "negative lookahead (?!...)"; break;
-        case '>': what = "atomic groups (?>...)"; break;
-        case '|': what = "branch reset (?|...)"; break;
-        case '(': what = "conditionals (?(...)...)"; break;
-        case '{': what = "code blocks (?{...})"; break;
-        case '?': what = "code blocks (??{...})"; break;
-        case '^': what = "caret flags (?^...)"; break;
-        case '&': case 'R': case '+': what = "recursion (?R), (?&name), (?+1)"; break;
-        case '\'': what = "named groups (?'name'...)"; break;
-        case 'P': what = "named groups (?P<name>...), (?P=name), (?P>name)"; break;
+        case '=': refused = "lookahead (?=...) is not supported"; break;
+        case '!': refused = "negative lookahead (?!...) is not supported"; break;
+        case '>': refused = "atomic groups (?>...) are not supported"; break;
+        case '|': refused = "branch reset groups (?|...) are not supported"; break;
+        case '(': refused = "conditionals (?(...)...) are not supported"; break;
+        case '{': refused = "code blocks (?{...}) are not supported"; break;
+        case '?': refused = "code blocks (??{...}) are not supported"; break;
+        case '^': refused = "caret flags (?^...) are not supported"; break;
+        case '[': refused = "extended classes (?[...]) are not supported"; break;
+        case 'R': refused = "recursion (?R) is not supported"; break;
+        case '&': refused = "recursion (?&name) is not supported"; break;
         case '<':
-          what = Peek(1) == '=' ? "lookbehind (?<=...)"
-                 : Peek(1) == '!' ? "negative lookbehind (?<!...)"
-                                  : "named groups (?<name>...)";
+          if (Peek(1) == '=') {
+            refused = "lookbehind (?<=...) is not supported";
+          } else if (Peek(1) == '!') {
+            refused = "negative lookbehind (?<!...) is not supported";
+          } else {
+            // (?<name>...): a numbered group like any other; the record has no names.
+            ++p_;
+            if (!ParseGroupName('>', "(?<")) return nullptr;
+            capture = ++out_.captures;
+          }
           break;
-        default:
-          if (IsDigit(c) || (c == '-' && IsDigit(Peek(1)))) {
-            what = "recursion (?1), (?-1)";
-            break;
+        case '\'':
+          ++p_;
+          if (!ParseGroupName('\'', "(?'")) return nullptr;
+          capture = ++out_.captures;
+          break;
+        case 'P':
+          if (Peek(1) == '<') {
+            p_ += 2;
+            if (!ParseGroupName('>', "(?P<")) return nullptr;
+            capture = ++out_.captures;
+          } else if (Peek(1) == '=') {
+            refused = "backreferences (?P=name) are not supported";
+          } else if (Peek(1) == '>') {
+            refused = "recursion (?P>name) is not supported";
+          } else {
+            refused = "unknown group (?P...): Perl has (?P<name>...), (?P=name) and (?P>name)";
+          }
+          break;
+        default: {
+          if (IsDigit(c) || ((c == '+' || c == '-') && IsDigit(Peek(1)))) {
+            size_t digits = 1;
+            while (digits < 12 && IsDigit(Peek(digits))) ++digits;
+            return Fail("recursion (?" + std::string(reinterpret_cast<const char*>(p_), digits) + ") is not supported");
           }
           if (!ParseInlineFlags(inner)) return nullptr;
           if (Next(')')) {
@@ -458,8 +572,9 @@ class Parser {
             return nullptr;
           }
           ++p_;  // the ':' of (?imsx-imsx:...)
+        }
       }
-      if (what) return Fail(std::string(what) + " are not supported");
+      if (refused) return Fail(refused);
     } else {
       capture = ++out_.captures;
     }
@@ -478,60 +593,108 @@ class Parser {
     return group;
   }
 
-  // The letters of (?imsx-imsx) or (?imsx-imsx:, up to and not including the ")" or ":".
+  // The name of a named group and the quote or bracket that closes it, as Perl allows them: a
+  // letter or _ first, then letters, digits and _.
+  bool ParseGroupName(unsigned close, const char* opener) {
+    if (AtEnd() || !(IsAsciiLetter(*p_) || *p_ == '_'))
+      return FailBool(std::string("a group name after ") + opener + " starts with a letter or _");
+    while (!AtEnd() && IsWordByte(*p_)) ++p_;
+    if (!Next(close)) return FailBool(std::string("unterminated group name after ") + opener);
+    ++p_;
+    return true;
+  }
+
+  // The letters of (?imsx-imsx) or (?imsx-imsx:, up to and not including the ")" or ":". One x
+  // sets x alone, two or more set xx as well, and -x clears both, as in Perl.
   bool ParseInlineFlags(unsigned& flags) {
+    const unsigned char* start = p_;
     bool negative = false;
+    int xs = 0;
+    unsigned on = 0, off = 0;
     while (!AtEnd() && *p_ != ')' && *p_ != ':') {
       unsigned c = *p_, bit = 0;
       switch (c) {
         case 'i': bit = kFoldCase; break;
         case 'm': bit = kMultiLine; break;
         case 's': bit = kDotAll; break;
-        case 'x': bit = kExtended; break;
+        case 'x':
+          if (negative) bit = kExtended | kExtendedClass;
+          else ++xs;
+          break;
         case '-':
           if (negative) return FailBool("two - in an inline flag group");
           negative = true;
           ++p_;
           continue;
         default:
+          if (const char* what = RefusedFlag(c))
+            return FailBool("inline flag " + Show(c) + " (" + what + ") is not supported");
+          if (p_ == start && !IsAsciiLetter(c)) return FailBool("unknown group (?" + Show(c) + "...)");
           return FailBool("inline flag " + Show(c) + " is not supported (only i m s x)");
       }
-      flags = negative ? flags & ~bit : flags | bit;
+      (negative ? off : on) |= bit;
       ++p_;
     }
     if (AtEnd()) return FailBool("unterminated inline flag group (?");
+    if (xs) {
+      on |= kExtended;
+      (xs > 1 ? on : off) |= kExtendedClass;
+    }
+    flags = (flags | on) & ~off;
     return true;
   }
 
-  // An escape outside a class: a literal, an assertion or a Perl class.
-  Node* ParseEscape(unsigned flags) {
+  // An escape outside a class: a literal, an assertion or a class.
+  __attribute__((noinline)) Node* ParseEscape(unsigned flags) {
     ++p_;
     if (AtEnd()) return Fail("\\ at the end of the pattern");
     unsigned c = *p_;
     switch (c) {
-      case 'b': ++p_; return MakeAssert(Assertion::kWordBoundary);
-      case 'B': ++p_; return MakeAssert(Assertion::kNotWordBoundary);
+      case 'b': case 'B':
+        // \b{wb} and the like: Unicode's word, sentence and line rules, which bytes have none of.
+        if (Peek(1) == '{') return Fail(std::string("Unicode boundaries \\") + char(c) + "{...} are not supported");
+        ++p_;
+        return MakeAssert(c == 'b' ? Assertion::kWordBoundary : Assertion::kNotWordBoundary);
       case 'A': ++p_; return MakeAssert(Assertion::kBeginText);
       case 'z': ++p_; return MakeAssert(Assertion::kEndText);
       case 'Z': ++p_; return MakeAssert(Assertion::kEndTextOrLast);
-      case 'd': case 'D': case 'w': case 'W': case 's': case 'S': {
+      case 'N': {
+        // Any unit but a line feed, whatever s says; \N{3} is that repeated, \N{name} a
+        // character by its name.
         ++p_;
-        CharClass set;
-        AddPerlClass(set, c);
-        return MakeClass(std::move(set), 0);
+        if (Next('{') && QuantifierAt(flags) == 0) return Fail("named characters \\N{...} are not supported");
+        Node* node = MakeNode(NodeKind::kAny);
+        node->dotAll = false;
+        return node;
       }
-      default: {
-        unsigned code;
-        if (!ParseEscapedUnit(code, false)) return nullptr;
-        return MakeLiteral(code, flags);
-      }
+      case 'g': case 'k': return Fail("backreferences \\g and \\k are not supported");
+      case 'K': return Fail("\\K (keep what stands before it out of the match) is not supported");
+      case 'G': return Fail("\\G (where the previous match ended) is not supported");
+      case 'R': return Fail("\\R (a line break, taken atomically) is not supported");
+      case 'X': return Fail("\\X (a Unicode extended grapheme cluster) is not supported");
+      case 'C': return Fail("\\C (one byte of a character) is not supported");
+      case 'p': case 'P': return Fail("Unicode properties \\p and \\P are not supported");
+      default: break;
     }
+    if (const ByteSet* members = EscapeClass(c)) {
+      ++p_;
+      CharClass set;
+      AddMembers(set, *members, c < 'a');
+      return MakeClass(std::move(set), 0);
+    }
+    if (c >= '1' && c <= '9') {
+      size_t digits = 1;
+      while (digits < 12 && IsDigit(Peek(digits))) ++digits;
+      return Fail("backreferences (\\" + std::string(reinterpret_cast<const char*>(p_), digits) + ") are not supported");
+    }
+    unsigned code;
+    if (!ParseEscapedUnit(code, false)) return nullptr;
+    return MakeLiteral(code, flags);
   }
 
   // The unit of an escape that stands for one character; p_ is just past the backslash.
   bool ParseEscapedUnit(unsigned& code, bool inClass) {
     unsigned c = *p_;
-    const char* what = nullptr;
     switch (c) {
       case 't': code = '\t'; break;
       case 'n': code = '\n'; break;
@@ -539,35 +702,11 @@ class Parser {
       case 'f': code = '\f'; break;
       case 'e': code = 0x1B; break;
       case 'a': code = 0x07; break;
-      case 'b':
-        if (!inClass) return FailBool("\\b here");
-        code = 0x08;  // a backspace inside a class, as in Perl
-        break;
-      case '0': {
-        // \0 and up to two more octal digits.
-        ++p_;
-        code = 0;
-        for (int i = 0; i < 2 && !AtEnd() && *p_ >= '0' && *p_ <= '7'; ++i) code = code * 8 + (*p_++ - '0');
-        return true;
-      }
+      case 'b': code = 0x08; break;  // only inside a class, where it is a backspace, as in Perl
       case 'x': {
         ++p_;
+        if (Next('{')) return ParseBracedCode(16, code);
         code = 0;
-        if (Next('{')) {
-          const unsigned char* close = static_cast<const unsigned char*>(std::memchr(p_, '}', end_ - p_));
-          if (!close) return FailBool("missing } after \\x{");
-          unsigned long value = 0;
-          for (const unsigned char* q = p_ + 1; q < close; ++q) {
-            unsigned d = *q;
-            int digit = IsDigit(d) ? int(d - '0') : ((d | 0x20) >= 'a' && (d | 0x20) <= 'f') ? int((d | 0x20) - 'a' + 10) : -1;
-            if (digit < 0) return FailBool("non-hex digit in \\x{...}");
-            if (value <= 0xFF) value = value * 16 + unsigned(digit);
-          }
-          if (value > 0xFF) return FailBool("\\x{...} above \\xFF is not supported");
-          code = unsigned(value);
-          p_ = close + 1;
-          return true;
-        }
         for (int i = 0; i < 2 && !AtEnd(); ++i) {
           unsigned d = *p_ | 0x20;
           if (IsDigit(*p_)) code = code * 16 + (*p_ - '0');
@@ -577,41 +716,83 @@ class Parser {
         }
         return true;
       }
-      case 'g': case 'k': what = "backreferences \\g \\k"; break;
-      case 'K': what = "\\K"; break;
-      case 'G': what = "\\G"; break;
-      case 'p': case 'P': what = "Unicode properties \\p \\P"; break;
-      case 'X': what = "\\X"; break;
-      case 'R': what = "\\R"; break;
-      case 'h': case 'H': what = "\\h \\H"; break;
-      case 'v': case 'V': what = "\\v \\V"; break;
-      case 'N': what = "\\N"; break;
-      case 'C': what = "\\C"; break;
-      case 'Q': case 'E': what = "\\Q...\\E quoting"; break;
-      case 'l': case 'u': case 'L': case 'U': what = "case-changing escapes \\l \\u \\L \\U"; break;
-      case 'c': what = "control-character escapes \\c"; break;
-      case 'o': what = "octal escapes \\o{...}"; break;
+      case 'o':
+        ++p_;
+        if (!Next('{')) return FailBool("\\o without braces: octal escapes are \\o{...}");
+        return ParseBracedCode(8, code);
+      case 'c': {
+        // \cX: X's control character, X's code (upper case for a letter) with bit 6 flipped.
+        ++p_;
+        unsigned x = Peek();
+        if (x < 0x20 || x > 0x7E) return FailBool("\\c takes a printable ASCII character after it");
+        if (x == '{') return FailBool("\\c{ is not supported (\\c; is that character)");
+        // The backslash of an escaped delimiter is gone before Perl reads \c: \c\/ is \c/.
+        if (x == '\\' && delimiter_ && Peek(1) == delimiter_) ++p_, x = delimiter_;
+        code = (IsAsciiLetter(x) ? x & ~0x20u : x) ^ 0x40;
+        break;
+      }
+      case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7': {
+        // Octal: \0 and up to two more digits anywhere, and \1 to \7 so inside a class, where
+        // no backreference can stand.
+        code = 0;
+        for (int i = 0; i < 3 && !AtEnd() && *p_ >= '0' && *p_ <= '7'; ++i) code = code * 8 + (*p_++ - '0');
+        if (code > 0xFF) return FailBool("octal escapes above \\377 are not supported");
+        return true;
+      }
+      case 'Q': case 'E':
+        // Only left by a m'...' pattern, in which Perl quotes nothing.
+        return FailBool("\\Q and \\E are not supported in m'...'");
+      case 'l': case 'u': case 'L': case 'U': case 'F': return FailBool(kCaseChanging);
       default:
-        if (IsDigit(c)) {
-          what = inClass ? "octal escapes \\1 to \\7" : "backreferences \\1 to \\9";
-          break;
-        }
         if (c < 0x80 && (IsAsciiLetter(c) || IsDigit(c)))
-          return FailBool("unknown escape \\" + Show(c));
+          return FailBool("unknown escape \\" + Show(c) + (inClass ? " in a class" : ""));
         code = TakeUnit();  // a backslash before anything else stands for that character
         return true;
     }
-    if (what) return FailBool(std::string(what) + " are not supported");
     ++p_;
     return true;
+  }
+
+  // The number of \x{...} or \o{...}, p_ at its brace: blanks may stand at either end inside
+  // the braces and a _ between two digits, as in Perl.
+  bool ParseBracedCode(unsigned base, unsigned& code) {
+    const char* name = base == 16 ? "\\x{...}" : "\\o{...}";
+    const auto* close = static_cast<const unsigned char*>(std::memchr(p_, '}', size_t(end_ - p_)));
+    if (!close) return FailBool(std::string("missing } after ") + std::string(name, 3));
+    const unsigned char* q = p_ + 1;
+    const unsigned char* last = close;
+    while (q < last && (*q == ' ' || *q == '\t')) ++q;
+    while (last > q && (last[-1] == ' ' || last[-1] == '\t')) --last;
+    if (q == last && base == 8) return FailBool("empty \\o{}");
+    auto digit = [base](unsigned d) {
+      int value = IsDigit(d) ? int(d - '0') : ((d | 0x20) >= 'a' && (d | 0x20) <= 'f') ? int((d | 0x20) - 'a' + 10) : 99;
+      return value < int(base) ? value : -1;
+    };
+    unsigned long value = 0;
+    for (const unsigned char* d = q; d < last; ++d) {
+      if (*d == '_' && d > q && d + 1 < last && digit(d[-1]) >= 0 && digit(d[1]) >= 0) continue;
+      if (digit(*d) < 0) return FailBool(std::string(base == 16 ? "non-hex" : "non-octal") + " digit in " + name);
+      if (value <= 0xFF) value = value * base + unsigned(digit(*d));
+    }
+    if (value > 0xFF) return FailBool(std::string(name) + " above \\xFF is not supported");
+    code = unsigned(value);
+    p_ = close + 1;
+    return true;
+  }
+
+  // Under xx, spaces and tabs inside a class stand for nothing.
+  void SkipClassBlanks(unsigned flags) {
+    if (flags & kExtendedClass) SkipBlanks();
   }
 
   Node* ParseClass(unsigned flags) {
     const unsigned char* open = p_ - 1;
     CharClass set;
+    SkipClassBlanks(flags);
     if (Next('^')) set.negated = true, ++p_;
     bool first = true;
     for (;;) {
+      SkipClassBlanks(flags);
       if (AtEnd()) {
         p_ = open;
         return Fail("unterminated class [");
@@ -621,44 +802,55 @@ class Parser {
         break;
       }
       first = false;
-      if (*p_ == '[' && (Peek(1) == ':' || Peek(1) == '.' || Peek(1) == '=')) {
-        const char closer[2] = {char(Peek(1)), ']'};
-        for (const unsigned char* q = p_ + 2; q + 1 < end_ && *q != ']'; ++q) {
-          if (q[0] == unsigned(closer[0]) && q[1] == ']')
-            return Fail("POSIX classes [:...:] are not supported");
-        }
-      }
       unsigned lo;
       bool isSet;
-      if (!ParseClassItem(set, lo, isSet)) return nullptr;
+      if (!ParseClassItem(set, lo, isSet, flags)) return nullptr;
       if (isSet) continue;
-      if (Next('-') && Peek(1) != ']' && Peek(1) != 0x100) {
-        const unsigned char* dash = p_;
+      SkipClassBlanks(flags);
+      const unsigned char* dash = p_;
+      if (Next('-')) {
         ++p_;
-        CharClass ignored;
-        unsigned hi;
-        bool hiIsSet;
-        if (!ParseClassItem(ignored, hi, hiIsSet)) return nullptr;
-        if (hiIsSet) {
-          // [a-\d]: the dash is a literal, as in Perl; the class escape adds its own members.
-          p_ = dash + 1;
-          ParseClassItem(set, hi, hiIsSet);
-          AddUnit(set, lo);
-          set.AddByte('-');
+        SkipClassBlanks(flags);
+        if (!AtEnd() && *p_ != ']') {
+          const unsigned char* hiStart = p_;
+          CharClass ignored;
+          unsigned hi;
+          bool hiIsSet;
+          if (!ParseClassItem(ignored, hi, hiIsSet, flags)) return nullptr;
+          if (hiIsSet) {
+            // [a-\d], [a-[:digit:]]: the dash is a literal, as in Perl; the class adds its own members.
+            p_ = hiStart;
+            ParseClassItem(set, hi, hiIsSet, flags);
+            AddUnit(set, lo);
+            set.AddByte('-');
+            continue;
+          }
+          if (lo > hi) return Fail("invalid range " + Show(lo) + "-" + Show(hi) + " in a class");
+          AddRange(set, lo, hi);
           continue;
         }
-        if (lo > hi) return Fail("invalid range " + Show(lo) + "-" + Show(hi) + " in a class");
-        AddRange(set, lo, hi);
-        continue;
+        p_ = dash;  // a dash before the closing bracket is a member, taken in the next round
       }
       AddUnit(set, lo);
     }
     return MakeClass(std::move(set), flags);
   }
 
-  // One member of a class: a unit (code) or a Perl class added to set (isSet).
-  bool ParseClassItem(CharClass& set, unsigned& code, bool& isSet) {
+  // One member of a class: a unit (code), or a class added to set (isSet).
+  bool ParseClassItem(CharClass& set, unsigned& code, bool& isSet, unsigned flags) {
     isSet = false;
+    if (*p_ == '\\' || *p_ == '[') return ParseSpecialClassItem(set, code, isSet, flags);
+    code = TakeUnit();
+    return true;
+  }
+
+  // A member of a class that a backslash or a bracket begins.
+  __attribute__((noinline)) bool ParseSpecialClassItem(CharClass& set, unsigned& code, bool& isSet, unsigned flags) {
+    if (*p_ == '[' && (Peek(1) == ':' || Peek(1) == '.' || Peek(1) == '=')) {
+      int found = ParsePosixClass(set, flags);
+      if (found < 0) return false;
+      if (found) return isSet = true;
+    }
     if (*p_ != '\\') {
       code = TakeUnit();
       return true;
@@ -666,17 +858,44 @@ class Parser {
     ++p_;
     if (AtEnd()) return FailBool("unterminated class [");
     unsigned c = *p_;
-    if (c == 'd' || c == 'D' || c == 'w' || c == 'W' || c == 's' || c == 'S') {
+    if (const ByteSet* members = EscapeClass(c)) {
       ++p_;
-      AddPerlClass(set, c);
-      isSet = true;
-      return true;
+      AddMembers(set, *members, c < 'a');
+      return isSet = true;
     }
+    if (c == 'N') return FailBool(Peek(1) == '{' ? "named characters \\N{...} are not supported" : "\\N is not supported in a class");
+    if (c == 'p' || c == 'P') return FailBool("Unicode properties \\p and \\P are not supported");
     return ParseEscapedUnit(code, true);
+  }
+
+  // A POSIX class such as [:digit:] or [:^alpha:] at p_, added to set: 1. 0 when no such class
+  // stands there, the bracket being a member; -1 when it names none.
+  int ParsePosixClass(CharClass& set, unsigned flags) {
+    const unsigned kind = Peek(1);
+    const unsigned char* close = p_ + 2;
+    while (close + 1 < end_ && *close != ']' && !(*close == kind && close[1] == ']')) ++close;
+    if (!(close + 1 < end_ && *close == kind && close[1] == ']')) return 0;
+    if (kind != ':') return FailBool("POSIX collating elements [. .] and [= =] are not supported"), -1;
+    const unsigned char* name = p_ + 2;
+    bool complement = name < close && *name == '^';
+    if (complement) ++name;
+    const size_t length = size_t(close - name);
+    for (const PosixClass& posix : kPosixClasses) {
+      if (std::strlen(posix.name) != length || std::memcmp(posix.name, name, length) != 0) continue;
+      // Under i, [:upper:] and [:lower:] are both cases, as in Perl, also when complemented.
+      const ByteSet* members = posix.members;
+      if ((flags & kFoldCase) && (members == &kUpper || members == &kLower)) members = &kAlpha;
+      AddMembers(set, *members, complement);
+      p_ = close + 2;
+      return 1;
+    }
+    std::string shown(reinterpret_cast<const char*>(p_), std::min<size_t>(size_t(close + 2 - p_), 24));
+    return FailBool("unknown POSIX class " + shown), -1;
   }
 
   const unsigned char* p_;
   const unsigned char* end_;
+  unsigned delimiter_;
   Regexp& out_;
   std::string& error_;
   int depth_ = 0;
@@ -692,6 +911,51 @@ bool IsBracketOpen(unsigned c, unsigned& close) {
     case '<': close = '>'; return true;
     default: return false;
   }
+}
+
+// What Perl's lexer does to a match operator's text before the regular expression is read: \Q
+// quotes the text up to \E or the end, each ASCII character in it but a letter, a digit or _
+// taken as a literal by a backslash before it, and \E that ends no \Q stands for nothing.
+// Inside \Q, an escape is quoted with its backslash, as Perl has it, but for an escaped
+// delimiter, which is the delimiter (delimiter is 0 for brackets, whose escapes keep their
+// backslash). The case-changing escapes, which would change the text the same way, are refused.
+bool ExpandQuoting(const unsigned char* p, const unsigned char* end, unsigned delimiter, std::string& out,
+                   std::string& error) {
+  out.clear();
+  int depth = 0;
+  auto append = [&out](const unsigned char* unit, int length) {
+    out.append(reinterpret_cast<const char*>(unit), size_t(length));
+  };
+  auto quote = [&](const unsigned char* unit, int length) {
+    if (length == 1 && unit[0] < 0x80 && !IsWordByte(unit[0])) out += '\\';
+    append(unit, length);
+  };
+  while (p < end) {
+    if (*p != '\\' || p + 1 == end) {
+      int length = UnitLength(p, end);
+      depth ? quote(p, length) : append(p, length);
+      p += length;
+      continue;
+    }
+    unsigned c = p[1];
+    if (c == 'Q' || c == 'E') {
+      depth = c == 'Q' ? depth + 1 : std::max(depth - 1, 0);
+      p += 2;
+      continue;
+    }
+    if (c == 'l' || c == 'u' || c == 'L' || c == 'U' || c == 'F') return error = kCaseChanging, false;
+    int length = UnitLength(p + 1, end);
+    if (!depth) {
+      append(p, 1 + length);
+    } else if (c == delimiter) {
+      quote(p + 1, 1);
+    } else {
+      quote(p, 1);
+      quote(p + 1, length);
+    }
+    p += 1 + length;
+  }
+  return true;
 }
 
 }  // namespace
@@ -783,8 +1047,10 @@ bool Parse(const char* text, Regexp& out, std::string& error) {
   // bracket delimiters nest, as in Perl.
   const unsigned char* body = p;
   int depth = 0;
+  bool lexerEscapes = false;  // \Q \E or a case-changing escape, which Perl's lexer sees to
   while (p < end) {
     if (*p == '\\' && p + 1 < end) {
+      lexerEscapes |= p[1] < 0x80 && std::strchr("QELUluF", p[1]) && p[1];
       p += 1 + UnitLength(p + 1, end);
       continue;
     }
@@ -798,17 +1064,27 @@ bool Parse(const char* text, Regexp& out, std::string& error) {
   if (p >= end) return error = "unterminated pattern: no closing " + Show(close), false;
   const unsigned char* bodyEnd = p++;
   unsigned flags = 0;
+  int xs = 0;
   for (; p < end; ++p) {
     switch (*p) {
       case 'i': flags |= kFoldCase; break;
       case 'm': flags |= kMultiLine; break;
       case 's': flags |= kDotAll; break;
-      case 'x': flags |= kExtended; break;
-      default: return error = "unknown flag " + Show(*p) + " (only i m s x)", false;
+      case 'x': flags |= ++xs > 1 ? kExtended | kExtendedClass : kExtended; break;
+      default:
+        if (const char* what = RefusedFlag(*p)) return error = "flag " + Show(*p) + " (" + what + ") is not supported", false;
+        return error = "unknown flag " + Show(*p) + " (only i m s x)", false;
     }
   }
   if (body == bodyEnd) return error = "empty regular expression", false;
-  Parser parser(body, bodyEnd, out, error);
+  // m'...' is the one form that Perl's lexer leaves as it stands.
+  std::string expanded;
+  if (lexerEscapes && open != '\'') {
+    if (!ExpandQuoting(body, bodyEnd, open == close ? close : 0, expanded, error)) return false;
+    body = reinterpret_cast<const unsigned char*>(expanded.data());
+    bodyEnd = body + expanded.size();
+  }
+  Parser parser(body, bodyEnd, open == close ? close : 0, out, error);
   out.root = parser.ParseAll(flags);
   if (!out.root) {
     if (error.empty()) error = "bad pattern";

@@ -385,7 +385,6 @@ INSTANTIATE_TEST_SUITE_P(Table, Errors, testing::Values(
     Case{"/{2}/", "a", "error: quantifier { follows nothing"},
     Case{"/a**/", "a", "error: nested quantifiers"},
     Case{"/a{2}{3}/", "a", "error: nested quantifiers"},
-    Case{"/a{3,2}/", "a", "error: min > max"},
     Case{"/a{65535}/", "a", "error: above 65534"},
     Case{"/a{99999999999999999999}/", "a", "error: above 65534"},
     Case{"/a\\/", "a", "error: unterminated pattern"},
@@ -399,31 +398,224 @@ INSTANTIATE_TEST_SUITE_P(Table, Errors, testing::Values(
     Case{"/(?>a)/", "a", "error: atomic groups"},
     Case{"/a*+/", "a", "error: possessive"},
     Case{"/a{1,2}+/", "a", "error: possessive"},
-    Case{"/(?<n>a)/", "a", "error: named groups"},
-    Case{"/(?P<n>a)/", "a", "error: named groups"},
-    Case{"/(?'n'a)/", "a", "error: named groups"},
     Case{"/\\pL/", "a", "error: \\p"},
     Case{"/\\G/", "a", "error: \\G"},
     Case{"/a\\K/", "a", "error: \\K"},
     Case{"/(?R)/", "a", "error: recursion"},
     Case{"/(?1)/", "a", "error: recursion"},
     Case{"/(?(1)a|b)/", "a", "error: conditionals"},
-    Case{"/\\Qa\\E/", "a", "error: \\Q"},
     Case{"/(?{ 1 })/", "a", "error: code blocks"},
     Case{"/(*FAIL)/", "a", "error: verbs"},
     Case{"/(?|a)/", "a", "error: branch reset"},
-    Case{"/(?#c)/", "a", "error: comments"},
     Case{"/(?a)/", "a", "error: inline flag a"},
     Case{"/(?^i)/", "a", "error: caret flags"},
-    Case{"/[[:alpha:]]/", "a", "error: POSIX classes"},
     Case{"/\\y/", "a", "error: unknown escape \\y"},
-    Case{"/\\cA/", "a", "error: \\c"},
     Case{"/\\x{100}/", "a", "error: above \\xFF"},
-    Case{"/\\N/", "a", "error: \\N"},
     Case{"/\\R/", "a", "error: \\R"},
-    Case{"/\\h/", "a", "error: \\h"},
     Case{"/\\X/", "a", "error: \\X"},
     Case{"/\\u/", "a", "error: case-changing"}));
+
+// Perl's syntax beyond the basics, each construct with the meaning Perl gives it on bytes.
+
+// xx: blanks inside a bracketed class stand for nothing, before its ^ and around a range's
+// dash too; one x given again later (or -x) takes that back. A raw 0x85 on its own is white
+// space to x, as it is to Perl.
+class WideSpace : public testing::TestWithParam<Case> {};
+TEST_P(WideSpace, Match) { ExpectCase(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Table, WideSpace, testing::Values(
+    Case{"/[a ]/xx", " ", "-"},
+    Case{"/[ ^ a b ]/xx", "a", "-"},
+    Case{"/[ ^ a b ]/xx", "c", "0-1"},
+    Case{"/(?xx)[a ]/", " ", "-"},
+    Case{"/(?xx:[a ])/", " ", "-"},
+    Case{"/(?xx)(?x)[a ]/", " ", "0-1"},
+    Case{"/(?xx-x)[a ]/", " ", "0-1"},
+    Case{"/[a - c]/xx", "b", "0-1"},
+    Case{"/[a- c]/xx", "-", "-"},
+    Case{"/[ ] ]/xx", "]", "0-1"},
+    Case{"/[a\\ ]/xx", " ", "0-1"},
+    Case{"/[a\t]/xx", "\t", "-"},
+    Case{"/[a#b]/xx", "#", "0-1"},
+    Case{"/[[:digit: ]]/xx", ":]", "0-2"},    // no POSIX class: blanks do not make one
+    Case{"/a\x85 b/x", "ab", "0-2"}));
+
+// (?#...) comments and \Q...\E: neither stands between an atom and its quantifier, and the
+// quoted text is literal, escapes and all, to \E or the end.
+class Quoting : public testing::TestWithParam<Case> {};
+TEST_P(Quoting, Match) { ExpectCase(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Table, Quoting, testing::Values(
+    Case{"/a(?#xy)b/", "ab", "0-2"},
+    Case{"/a(?#x)*/", "aaa", "0-3"},
+    Case{"/a*(?#c)?/", "aa", "0-0"},
+    Case{"/a(?#x\\)b)c/", "a", "error: unmatched )"},   // the first ) ends a comment
+    Case{"/a(?#x/", "a", "error: unterminated comment"},
+    Case{"/\\Qa.b\\E./", "a.bc", "0-4"},
+    Case{"/\\Qa.b\\E./", "axbc", "-"},
+    Case{"/\\Qa.b/", "a.b", "0-3"},
+    Case{"/\\Qab\\E+/", "abb", "0-3"},
+    Case{"/a\\Q\\E*/", "aa", "0-2"},
+    Case{"/a\\E/", "a", "0-1"},
+    Case{"/\\Q\\d\\E/", "\\d", "0-2"},
+    Case{"/\\Q\\d\\E/", "5", "-"},
+    Case{"/\\Q\\/\\E/", "/", "0-1"},
+    Case{"m{\\Q\\{\\E}", "\\{", "0-2"},
+    Case{"/[\\Q]\\E]/", "]", "0-1"},
+    Case{"/[a\\Q-\\Ec]/", "b", "-"},
+    Case{"/[a\\Q-\\Ec]/", "-", "0-1"},
+    Case{"/(?x)\\Qa b\\E/", "a b", "0-3"},
+    Case{"/\\Q(\\E/", "(", "0-1"},
+    Case{"/\\Q\\Q\\E/", "Q", "0-0"},              // \Q nests: this \E ends the inner one
+    Case{"/\\c\\Qa/", "\x01", "0-1"},             // \c, then the quoted a
+    Case{"m'\\Qa'", "a", "error: \\Q and \\E are not supported in m'...'"},
+    Case{"/\\Qa\\Ub/", "aB", "error: case-changing"},
+    Case{"/\\F/", "a", "error: case-changing escapes \\l \\u \\L \\U \\F are not supported"}));
+
+// POSIX classes inside brackets, with their ASCII members; under i, [:upper:] and [:lower:]
+// are both cases, complemented too. The complements hold every two-byte unit.
+class PosixClasses : public testing::TestWithParam<Case> {};
+TEST_P(PosixClasses, Match) { ExpectCase(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Table, PosixClasses, testing::Values(
+    Case{"/[[:digit:]]+/", "ab12c", "2-4"},
+    Case{"/[[:^alpha:]]+/", "ab12c", "2-4"},
+    Case{"/[[:word:]]+/", "-a_1-", "1-4"},
+    Case{"/[a-[:digit:]]+/", "b-a5-", "1-5"},    // a dash before a class is a member
+    Case{"/[[:digit:]-z]+/", "a-z5", "1-4"},
+    Case{"/[[:upper:]]/i", "a", "0-1"},
+    Case{"/[[:^upper:]]/i", "A", "-"},
+    Case{"/[[:^upper:]]/i", "1", "0-1"},
+    Case{"/[^[:^upper:]]/i", "a", "0-1"},
+    Case{"/[[:space:]]/", "\x0b", "0-1"},
+    Case{"/[[:blank:]]/", "\x0b", "-"},
+    Case{"/[[:blank:]]+/", "a \tb", "1-3"},
+    Case{"/[[:punct:]]+/", "a!/~b", "1-4"},
+    Case{"/[[:cntrl:]]/", "a\x7f", "1-2"},
+    Case{"/[[:xdigit:]]+/", "xfF9g", "1-4"},
+    Case{"/[[:print:]]+/", " a~\x7f", "0-3"},
+    Case{"/[[:graph:]]+/", " a~ ", "1-3"},
+    Case{"/[[:alnum:]]+/", "-a1-", "1-3"},
+    Case{"/[[:lower:]]+/", "AbcD", "1-3"},
+    Case{"/[[:ascii:]]+/", "\xa0" "ab", "1-3"},
+    Case{"/[[:^digit:]]/", "\x83\x41", "0-2"},
+    Case{"/[:digit:]+/", "1dig:", "1-5"},        // outside brackets: a class of : d i g t
+    Case{"/[[:digit]]/", "d]", "0-2"},           // no :] to close it: members, then a ]
+    Case{"/[[:foo:]]/", "a", "error: unknown POSIX class [:foo:]"},
+    Case{"/[a-[:foo:]]/", "a", "error: unknown POSIX class [:foo:]"},
+    Case{"/[[=a=]]/", "a", "error: POSIX collating elements"}));
+
+// The byte escapes: \h \v and their complements (Latin-1's no-break space and next-line byte
+// among them, as Perl has them on bytes), \N, \o{...}, \cX, \x{...} with blanks and _, and the
+// octal escapes of a class.
+class ByteEscapes : public testing::TestWithParam<Case> {};
+TEST_P(ByteEscapes, Match) { ExpectCase(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Table, ByteEscapes, testing::Values(
+    Case{"/\\h+/", " \t\xa0x", "0-3"},
+    Case{"/\\H/", " a", "1-2"},
+    Case{"/\\v+/", "a\n\x0b\f\r\x85", "1-6"},
+    Case{"/\\V+/", "\na\n", "1-2"},
+    Case{"/[\\h\\v]+/", "a\t\n", "1-3"},
+    Case{"/[\\H]/", " a", "1-2"},
+    Case{"/\\H\\V/", "\x83\x41\x83\x42", "0-4"},
+    Case{"/\\N+/", "ab\ncd", "0-2"},
+    Case{"/\\N/s", "\n", "-"},
+    Case{"/\\N/", "\x83\x41", "0-2"},
+    Case{"/\\N{2}/", "abc", "0-2"},
+    Case{"/\\N{ 2 }/", "abc", "0-2"},
+    Case{"/\\N{,2}/", "abc", "0-2"},
+    Case{"/\\N{U+41}/", "A", "error: named characters \\N{...}"},
+    Case{"/[\\N]/", "N", "error: \\N is not supported in a class"},
+    Case{"/\\o{101}\\o{ 102 }/", "AB", "0-2"},
+    Case{"/\\o{1_01}/", "A", "0-1"},
+    Case{"/\\o{400}/", "a", "error: above \\xFF"},
+    Case{"/\\o{}/", "a", "error: empty \\o{}"},
+    Case{"/\\o101/", "a", "error: \\o without braces"},
+    Case{"/\\ca\\c?/", "\x01\x7f", "0-2"},
+    Case{"/\\c1/", "q", "0-1"},
+    Case{"/\\c\\x/", "\x1cx", "0-2"},
+    Case{"m!\\c\\!!", "a", "0-1"},              // \c! : the delimiter's backslash is gone first
+    Case{"/[\\ca]/", "\x01", "0-1"},
+    Case{"/\\c{/", "a", "error: \\c{"},
+    Case{"/\\c/", "a", "error: \\c takes"},
+    Case{"/\\x{ 41 }\\x{4_2}/", "AB", "0-2"},
+    Case{"/[\\1]/", "\x01", "0-1"},
+    Case{"/[\\18]/", "8", "0-1"},
+    Case{"/[\\123]/", "S", "0-1"},
+    Case{"/[\\400]/", "a", "error: octal escapes above \\377"},
+    Case{"/[\\8]/", "8", "error: unknown escape \\8 in a class"},
+    Case{"/\\10/", "\b", "error: backreferences (\\10)"}));
+
+// Named groups are numbered groups: the record has no names, and references to them stay refused.
+class NamedGroups : public testing::TestWithParam<Case> {};
+TEST_P(NamedGroups, Match) { ExpectCase(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Table, NamedGroups, testing::Values(
+    Case{"/(?<n>a)(?'m'b)(?P<o>c)/", "abc", "0-3 0-1 1-2 2-3"},
+    Case{"/(?<n>a)|(?<n>b)/", "b", "0-1 ? 0-1"},
+    Case{"/(?<_x1>a)/", "a", "0-1 0-1"},
+    Case{"/(?<1n>a)/", "a", "error: a group name after (?< starts with a letter or _"},
+    Case{"/(?<n a)/", "a", "error: unterminated group name"},
+    Case{"/(?<n>a)\\k<n>/", "aa", "error: backreferences"},
+    Case{"/(?<n>a)(?P=n)/", "aa", "error: backreferences (?P=name)"},
+    Case{"/(?<n>a)(?P>n)/", "aa", "error: recursion (?P>name)"},
+    Case{"/(?<n>a)(?&n)/", "aa", "error: recursion (?&name)"}));
+
+// {n,m} with n > m is an atom that never matches, as in Perl, and takes no ? after it; under x,
+// blanks may stand between a quantifier and its ? or +.
+class QuantifierShapes : public testing::TestWithParam<Case> {};
+TEST_P(QuantifierShapes, Match) { ExpectCase(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Table, QuantifierShapes, testing::Values(
+    Case{"/x{2,1}|a/", "a", "0-1"},
+    Case{"/(a){2,1}|b/", "b", "0-1 ?"},
+    Case{"/(?:x{2,1})*/", "a", "0-0"},
+    Case{"/^{2,1}/", "a", "-"},
+    Case{"/a{3,2}/", "a", "-"},
+    Case{"/a{3,2}?/", "a", "error: nested quantifiers"},
+    Case{"/a* ?/x", "aa", "0-0"},
+    Case{"/a*\t?/x", "aa", "0-0"},
+    Case{"/a* #c\n?/x", "aa", "0-0"},
+    Case{"/a{2} ?/x", "aaa", "0-2"},
+    Case{"/a* +/x", "a", "error: possessive quantifiers (* +)"},
+    Case{"/a* */x", "a", "error: nested quantifiers"},
+    Case{"/a?+/", "a", "error: possessive"}));
+
+// Constructs the engine does not take, each refused by a sentence that names it.
+class RefusedByName : public testing::TestWithParam<Case> {};
+TEST_P(RefusedByName, Match) { ExpectCase(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Table, RefusedByName, testing::Values(
+    // Perl's Unicode boundaries, once read as \b and the literal text.
+    Case{"/\\b{wb}/", "x{wb}", "error: Unicode boundaries \\b{...} are not supported"},
+    Case{"/\\B{sb}/", "", "error: Unicode boundaries \\B{...} are not supported"},
+    Case{"/\\b{ gcb }/", "x", "error: Unicode boundaries \\b{...}"},
+    Case{"/\\K/", "a", "error: \\K (keep what stands before it out of the match) is not supported"},
+    Case{"/\\X/", "a", "error: \\X (a Unicode extended grapheme cluster) is not supported"},
+    Case{"/\\R/", "\n", "error: \\R (a line break, taken atomically) is not supported"},
+    Case{"/\\C/", "a", "error: \\C (one byte of a character) is not supported"},
+    Case{"/\\P{L}/", "a", "error: Unicode properties \\p and \\P are not supported"},
+    Case{"/[\\y]/", "y", "error: unknown escape \\y in a class"},
+    Case{"/[\\R]/", "R", "error: unknown escape \\R in a class"},
+    Case{"/(?2)/", "a", "error: recursion (?2) is not supported"},
+    Case{"/(?-1)/", "a", "error: recursion (?-1)"},
+    Case{"/(?[a])/", "a", "error: extended classes (?[...]) are not supported"},
+    Case{"/(*pla:a)/", "a", "error: verbs and alpha assertions (*...) are not supported"},
+    Case{"/(?Pa)/", "a", "error: unknown group (?P...)"},
+    Case{"/(?%)/", "a", "error: unknown group (?%...)"},
+    Case{"/a/a", "a", "error: flag a (ASCII-restrict) is not supported"},
+    Case{"/a/u", "a", "error: flag u (Unicode)"},
+    Case{"/a/l", "a", "error: flag l (locale)"},
+    Case{"/a/d", "a", "error: flag d (default character set)"},
+    Case{"/a/n", "a", "error: flag n (no captures)"},
+    Case{"/a/p", "a", "error: flag p (preserve)"},
+    Case{"/(?n)a/", "a", "error: inline flag n (no captures) is not supported"},
+    Case{"/(?i-a)a/", "a", "error: inline flag a (ASCII-restrict)"}));
+
+// Where the engine and Perl 5.36 part, on purpose: an unknown escape in a class is refused
+// (Perl takes the letter), a brace after an escape that takes none is a literal (Perl refuses
+// it). And which Perl the captures of a repeated group follow: a group keeps what an earlier
+// round set when a later round does not set it, as Perl 5.36 has it (5.38 leaves $2 unset).
+class PerlDifferences : public testing::TestWithParam<Case> {};
+TEST_P(PerlDifferences, Match) { ExpectCase(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Table, PerlDifferences, testing::Values(
+    Case{"/[\\q]/", "q", "error: unknown escape \\q in a class"},
+    Case{"/\\d{wb}/", "1{wb}", "0-5"},
+    Case{"/((foo)|(bar))*/", "foobar", "0-6 3-6 0-3 3-6"}));
 
 // The function pattern through the extraction's loop: text, declarations, count.
 struct LoopCase {
@@ -515,6 +707,22 @@ INSTANTIATE_TEST_SUITE_P(Table, Dump, testing::Values(
              "plus{cls{\\x09\\x20&*0-9<>A-Z_a-z~}}lit{(}star{cls{^\\x7B\\x7D}}lit{)}}"},
     // A class of one ASCII byte is that byte; of one other byte, or folded to two, it stays a class.
     DumpCase{"/[(][\\x81][a]/i", "cat{lit{(}cls{\\x81}cls{Aa}}"}));
+
+// The trees of Perl's syntax past the basics: what each construct becomes.
+class SyntaxDump : public testing::TestWithParam<DumpCase> {};
+TEST_P(SyntaxDump, Tree) {
+  matcher::Regexp parsed;
+  std::string error;
+  ASSERT_TRUE(matcher::Parse(GetParam().pattern, parsed, error)) << error;
+  EXPECT_EQ(matcher::Dump(parsed), GetParam().dump);
+}
+INSTANTIATE_TEST_SUITE_P(Table, SyntaxDump, testing::Values(
+    DumpCase{"/x{2,1}y/", "cat{cls{}lit{y}}"},                 // the atom that never matches
+    DumpCase{"/(?<n>a)\\N\\h/s", "cat{cap1{lit{a}}dotcls{\\x09\\x20\\xA0}}"},
+    DumpCase{"/[[:upper:][:digit:]_]/", "cls{0-9A-Z_}"},
+    DumpCase{"/[[:^lower:]]/i", "cls{\\x00-@[-`\\x7B-\\xFF\\x01\\x00-\\xFF\\xFF}"},  // no letter, every two-byte unit
+    DumpCase{"/a(?#c)*\\Q.*\\E/", "cat{star{lit{a}}lit{.}lit{*}}"},
+    DumpCase{"/[ a - c ]/xx", "cls{a-c}"}));
 
 // Equal classes share one entry of the parsed pattern, however many classes it holds, and
 // classes that differ in a byte, in being negated or in a two-byte range never share one.

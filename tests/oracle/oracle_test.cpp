@@ -60,6 +60,16 @@ TEST_P(GeneratedAmbiguousRepeats, BMatchAgreesWithPerl) {
 }
 INSTANTIATE_TEST_SUITE_P(Seeds, GeneratedAmbiguousRepeats, testing::Values(101, 102, 103, 104, 105, 106));
 
+// The syntax past the basics, mixed with the rest: POSIX classes, \h \v \N, \cX, \o{...},
+// named groups and comments.
+class GeneratedRichSyntax : public testing::TestWithParam<uint64_t> {};
+TEST_P(GeneratedRichSyntax, BMatchAgreesWithPerl) {
+  RegexGenerator::Settings settings;
+  settings.richSyntax = true;
+  ExpectPerlsAnswers(GetParam(), settings);
+}
+INSTANTIATE_TEST_SUITE_P(Seeds, GeneratedRichSyntax, testing::Values(201, 202, 203, 204, 205, 206));
+
 // Repeats that a backtracker can walk in exponentially many ways, on subjects long enough that a
 // search trying each way would run out of its budget: BMatch must answer, and answer as Perl
 // does, captures included. Each subject is a run of one piece and a tail that decides the answer.

@@ -64,7 +64,8 @@ std::vector<Answer> AskPerl(const std::vector<Question>& questions, std::string*
     std::ofstream in(inPath, std::ios::binary);
     for (size_t id = 0; id < questions.size(); ++id) {
       const Question& q = questions[id];
-      in << id << '\t' << Hex(q.body) << '\t' << q.flags << '\t' << Hex(q.subject) << '\n';
+      in << id << '\t' << Hex(q.body) << '\t' << q.flags << '\t' << Hex(q.subject) << '\t'
+         << (q.literal ? "literal" : "") << '\n';
     }
     if (!in) {
       *problem = "cannot write " + inPath;

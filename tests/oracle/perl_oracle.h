@@ -14,6 +14,10 @@ struct Question {
   std::string flags;    // flag letters
   std::string pattern;  // the same in match-operator form, for BMatch
   std::string subject;
+  // Perl compiles the body as a qr/.../ written in a program, the flags after it, so that the
+  // lexer's \Q...\E and the like apply (the body must hold no variable to interpolate); else
+  // as an interpolated string, the flags in front of it as (?flags).
+  bool literal = false;
 };
 
 struct Answer {

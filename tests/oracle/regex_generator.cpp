@@ -177,6 +177,10 @@ RegexGenerator::Piece RegexGenerator::Sequence(Flags& flags, int depth, bool rep
       result.text += Whitespace();
       afterNulEscape = false;
     }
+    if (settings_.richSyntax && Chance(8)) {
+      result.text += "(?#note)";
+      afterNulEscape = false;
+    }
     // Repeats two deep at most: three deep, Perl itself can take exponential time.
     bool wantQuantifier = (!repeated || (settings_.ambiguousRepeats && repeatDepth_ < 2)) && Chance(35);
     bool quantifiable = false;
@@ -208,6 +212,7 @@ RegexGenerator::Piece RegexGenerator::Sequence(Flags& flags, int depth, bool rep
       // can take Perl itself exponential time.
       bool group = atom.text[0] == '(';
       bool unboundedOnly = settings_.ambiguousRepeats && group && (repeated || holdsRepeat);
+      if (settings_.richSyntax && Chance(10)) atom.text += "(?#q)";
       atom.text += Quantifier(&minCount, &maxCount, &unbounded, unboundedOnly);
       ++quantifiers_;
       afterNulEscape = false;
@@ -262,6 +267,11 @@ RegexGenerator::Piece RegexGenerator::Group(const Flags& outer, int depth, bool 
   if (kind < 6 && inRepeatBody_ && (capturesInRepeat_ >= 1 || notLastAlternative_ > 0)) kind = 6;
   if (kind < 6) {
     open = "(";
+    if (settings_.richSyntax && Chance(30)) {
+      static const char* const kNamed[][2] = {{"(?<", ">"}, {"(?'", "'"}, {"(?P<", ">"}};
+      const char* const* named = kNamed[Pick(3)];
+      open = std::string(named[0]) + "g" + std::to_string(Pick(3)) + named[1];
+    }
     if (inRepeatBody_) ++capturesInRepeat_;
   } else if (kind < 8) {
     open = "(?:";
@@ -342,6 +352,26 @@ RegexGenerator::Piece RegexGenerator::Literal(const Flags& flags) {
 }
 
 RegexGenerator::Piece RegexGenerator::Escape() {
+  if (settings_.richSyntax && Chance(45)) {
+    switch (Pick(7)) {
+      case 0: return Varied("\\h", " \t\xA0");
+      case 1: return Varied("\\v", "\n\x0B\f\r");
+      case 2: return Varied("\\H", "a-(\n");
+      case 3: return Varied("\\V", "a \t(");
+      case 4: return Varied("\\N", "ab_ (");
+      case 5: {
+        static const char kControls[] = "AZaz@[?_^";
+        char x = kControls[Pick(sizeof kControls - 1)];
+        char code = static_cast<char>((std::isalpha(static_cast<unsigned char>(x)) ? x & ~0x20 : x) ^ 0x40);
+        return Fixed(std::string("\\c") + x, std::string(1, code));
+      }
+      default: {
+        static const char* const kOctal[][2] = {{"101", "A"}, {"142", "b"}, {" 60 ", "0"}, {"0073", ";"}};
+        int which = Pick(4);
+        return Fixed(std::string("\\o{") + kOctal[which][0] + "}", kOctal[which][1]);
+      }
+    }
+  }
   switch (Pick(6)) {
     case 0: return Varied("\\d", "0379");
     case 1: return Varied("\\w", "aZ_5");
@@ -376,6 +406,36 @@ RegexGenerator::Piece RegexGenerator::Class() {
   }
   int items = 1 + Pick(4);
   for (int k = 0; k < items; ++k) {
+    if (settings_.richSyntax && Chance(25)) {
+      static const char* const kPosix[] = {"alpha", "digit", "alnum", "upper", "lower", "space", "blank",
+                                           "punct", "word",  "xdigit", "cntrl", "graph", "print"};
+      int which = Pick(13);
+      bool complement = Chance(30);
+      text += std::string("[:") + (complement ? "^" : "") + kPosix[which] + ":]";
+      for (int c = 0; c < 128; ++c) {
+        bool in;
+        switch (which) {
+          case 0: in = std::isalpha(c); break;
+          case 1: in = std::isdigit(c); break;
+          case 2: in = std::isalnum(c); break;
+          case 3: in = std::isupper(c); break;
+          case 4: in = std::islower(c); break;
+          case 5: in = IsSpace(static_cast<unsigned char>(c)); break;
+          case 6: in = c == ' ' || c == '\t'; break;
+          case 7: in = std::ispunct(c); break;
+          case 8: in = IsWord(static_cast<unsigned char>(c)); break;
+          case 9: in = std::isxdigit(c); break;
+          case 10: in = std::iscntrl(c); break;
+          case 11: in = std::isgraph(c); break;
+          default: in = std::isprint(c); break;
+        }
+        // Under i, [:upper:] and [:lower:] hold both cases, complemented or not, which the class
+        // does not know of: every letter counts, so that a negated class that leaves out every
+        // character is still seen below.
+        if (in != complement || ((which == 3 || which == 4) && std::isalpha(c))) member[c] = true;
+      }
+      continue;
+    }
     int roll = Pick(100);
     if (roll < 50) {
       static const std::string kPool = "abcxyzABC019_ .-^]\\/$*({}|#\t\n\r";

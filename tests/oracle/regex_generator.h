@@ -8,6 +8,9 @@
 // itself never backtracks for long, and every alternative of a repeated group consumes at
 // least one character, so that no repetition can be empty.
 //
+// With Settings::richSyntax they take the syntax past the basics too (POSIX classes, \h \v \N,
+// \cX, \o{...}, named groups and comments); every other seed's cases stay what they were.
+//
 // With Settings::ambiguousRepeats the generator makes the repeats a backtracker can walk in many
 // ways: repeated groups with an alternative in front that matches some of what the rest does
 // ("(?:\w|a)*", "(?:ab|ab)+"), quantifiers inside repeated groups (bodies that may match nothing
@@ -46,6 +49,9 @@ class RegexGenerator {
  public:
   struct Settings {
     bool ambiguousRepeats = false;
+    // The syntax past the basics as well: POSIX classes, \h \v \N and their kin, \cX and
+    // \o{...}, named groups and (?#...) comments, even between an atom and its quantifier.
+    bool richSyntax = false;
   };
   explicit RegexGenerator(uint64_t seed);
   RegexGenerator(uint64_t seed, Settings settings);
