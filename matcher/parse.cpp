@@ -226,9 +226,8 @@ class PendingNodes {
 
 class Parser {
  public:
-  // delimiter: the pattern's delimiter when it opens and closes it alike, else 0.
-  Parser(const unsigned char* begin, const unsigned char* end, unsigned delimiter, Regexp& out, std::string& error)
-      : p_(begin), end_(end), delimiter_(delimiter), out_(out), error_(error) {}
+  Parser(const unsigned char* begin, const unsigned char* end, Regexp& out, std::string& error)
+      : p_(begin), end_(end), out_(out), error_(error) {}
 
   Node* ParseAll(unsigned flags) {
     Node* node = ParseAlternation(flags);
@@ -726,8 +725,6 @@ class Parser {
         unsigned x = Peek();
         if (x < 0x20 || x > 0x7E) return FailBool("\\c takes a printable ASCII character after it");
         if (x == '{') return FailBool("\\c{ is not supported (\\c; is that character)");
-        // The backslash of an escaped delimiter is gone before Perl reads \c: \c\/ is \c/.
-        if (x == '\\' && delimiter_ && Peek(1) == delimiter_) ++p_, x = delimiter_;
         code = (IsAsciiLetter(x) ? x & ~0x20u : x) ^ 0x40;
         break;
       }
@@ -895,7 +892,6 @@ class Parser {
 
   const unsigned char* p_;
   const unsigned char* end_;
-  unsigned delimiter_;
   Regexp& out_;
   std::string& error_;
   int depth_ = 0;
@@ -913,14 +909,29 @@ bool IsBracketOpen(unsigned c, unsigned& close) {
   }
 }
 
-// What Perl's lexer does to a match operator's text before the regular expression is read: \Q
+// What Perl's lexer does first to the body of a match operator whose delimiter opens and closes
+// it alike: an escaped delimiter loses its backslash, and then means what it means bare, so that
+// in m.a\.c. the dot is any unit and in m!\c\!! the \c takes the "!". Brackets keep theirs.
+void RemoveDelimiterEscapes(const unsigned char* p, const unsigned char* end, unsigned delimiter,
+                            std::string& out) {
+  out.clear();
+  while (p < end) {
+    if (*p == '\\' && p + 1 < end) {
+      if (p[1] != delimiter) out += '\\';
+      ++p;  // the unit after a backslash is never one itself
+    }
+    const unsigned char* unit = p;
+    p += UnitLength(p, end);
+    out.append(reinterpret_cast<const char*>(unit), size_t(p - unit));
+  }
+}
+
+// What Perl's lexer does next to a match operator's text before the regular expression is read: \Q
 // quotes the text up to \E or the end, each ASCII character in it but a letter, a digit or _
 // taken as a literal by a backslash before it, and \E that ends no \Q stands for nothing.
-// Inside \Q, an escape is quoted with its backslash, as Perl has it, but for an escaped
-// delimiter, which is the delimiter (delimiter is 0 for brackets, whose escapes keep their
-// backslash). The case-changing escapes, which would change the text the same way, are refused.
-bool ExpandQuoting(const unsigned char* p, const unsigned char* end, unsigned delimiter, std::string& out,
-                   std::string& error) {
+// Inside \Q, an escape is quoted with its backslash, as Perl has it. The case-changing escapes,
+// which would change the text the same way, are refused.
+bool ExpandQuoting(const unsigned char* p, const unsigned char* end, std::string& out, std::string& error) {
   out.clear();
   int depth = 0;
   auto append = [&out](const unsigned char* unit, int length) {
@@ -947,8 +958,6 @@ bool ExpandQuoting(const unsigned char* p, const unsigned char* end, unsigned de
     int length = UnitLength(p + 1, end);
     if (!depth) {
       append(p, 1 + length);
-    } else if (c == delimiter) {
-      quote(p + 1, 1);
     } else {
       quote(p, 1);
       quote(p + 1, length);
@@ -1043,14 +1052,16 @@ bool Parse(const char* text, Regexp& out, std::string& error) {
   } else {
     return error = "the pattern must be /re/flags or m followed by a punctuation delimiter", false;
   }
-  // The body runs to the matching delimiter; escaped delimiters stay in it as escapes, and
-  // bracket delimiters nest, as in Perl.
+  // The body runs to the matching delimiter, past escaped ones, and bracket delimiters nest, as
+  // in Perl.
   const unsigned char* body = p;
   int depth = 0;
-  bool lexerEscapes = false;  // \Q \E or a case-changing escape, which Perl's lexer sees to
+  bool lexerEscapes = false;      // \Q \E or a case-changing escape, which Perl's lexer sees to
+  bool escapedDelimiter = false;  // which the lexer unescapes first, where it is no bracket
   while (p < end) {
     if (*p == '\\' && p + 1 < end) {
       lexerEscapes |= p[1] < 0x80 && std::strchr("QELUluF", p[1]) && p[1];
+      escapedDelimiter |= open == close && p[1] == close;
       p += 1 + UnitLength(p + 1, end);
       continue;
     }
@@ -1077,14 +1088,20 @@ bool Parse(const char* text, Regexp& out, std::string& error) {
     }
   }
   if (body == bodyEnd) return error = "empty regular expression", false;
-  // m'...' is the one form that Perl's lexer leaves as it stands.
+  std::string unescaped;
+  if (escapedDelimiter) {
+    RemoveDelimiterEscapes(body, bodyEnd, close, unescaped);
+    body = reinterpret_cast<const unsigned char*>(unescaped.data());
+    bodyEnd = body + unescaped.size();
+  }
+  // m'...' is the one form whose \Q and \E Perl's lexer leaves as they stand.
   std::string expanded;
   if (lexerEscapes && open != '\'') {
-    if (!ExpandQuoting(body, bodyEnd, open == close ? close : 0, expanded, error)) return false;
+    if (!ExpandQuoting(body, bodyEnd, expanded, error)) return false;
     body = reinterpret_cast<const unsigned char*>(expanded.data());
     bodyEnd = body + expanded.size();
   }
-  Parser parser(body, bodyEnd, open == close ? close : 0, out, error);
+  Parser parser(body, bodyEnd, out, error);
   out.root = parser.ParseAll(flags);
   if (!out.root) {
     if (error.empty()) error = "bad pattern";

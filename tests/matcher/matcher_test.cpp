@@ -87,10 +87,14 @@ INSTANTIATE_TEST_SUITE_P(Table, Forms, testing::Values(
     Case{"m#b#", "abc", "1-2"},
     Case{"m{a{2}}", "aaa", "0-2"},            // bracket delimiters nest
     Case{"m{a\\{}", "a{", "0-2"},
-    Case{"m!a\\!b!", "a!b", "0-3"},           // an escaped delimiter is a literal
+    Case{"m!a\\!b!", "a!b", "0-3"},           // an escaped delimiter that is no metacharacter is a literal
     Case{"/a\\/b/", "a/b", "0-3"},
-    Case{"m.a\\.c.", "abc", "-"},             // \. stays a literal dot
-    Case{"m.a\\.c.", "a.c", "0-3"},
+    Case{"m.a\\.c.", "abc", "0-3"},           // an escaped delimiter means what it means bare,
+    Case{"m.a\\.c.", "a.c", "0-3"},           // as Perl's lexer unescapes it first
+    Case{"m+a\\++", "aa", "0-2"},
+    Case{"m|a\\|b|", "xb", "1-2"},
+    Case{"m#a\\#b#x", "ab", "0-1"},
+    Case{"m.a\\\\\\..", "a.c", "-"},         // \\ escapes the backslash, not the dot
     Case{"/B/i", "abc", "1-2"},
     Case{"/B/", "abc", "-"},
     Case{"/^b/m", "a\nb", "2-3"},
