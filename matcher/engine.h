@@ -2,8 +2,8 @@
 // the compiled program (instructions for a backtracking machine) and the three stages that
 // connect them: parse.cpp (text -> tree), compile.cpp (tree -> program), match.cpp (program +
 // subject -> captures). The block scans that a search runs over long stretches of the subject
-// are scan.h's, and scan.cpp chooses them and makes their tables. dump.cpp prints a tree for tests
-// and debugging.
+// are scan_inl.h's, and scan.cpp chooses them and makes their tables. dump.cpp prints a tree for
+// tests and debugging.
 //
 // The subject and the pattern are CP932: a lead byte followed by a trail byte is one character
 // (a "unit") and matches as a whole. Every position the matcher stops at is a unit boundary of
@@ -72,8 +72,8 @@ struct CharClass {
 };
 
 // What a search reads of a class besides the set itself: its single bytes as a table, and the
-// tables of its scans (scan.h). Made from the set by PrepareClassScan (scan.cpp), which fills in
-// every member, so that a program's entry is written once, not cleared first.
+// tables of its scans (scan_inl.h). Made from the set by PrepareClassScan (scan.cpp), which fills
+// in every member, so that a program's entry is written once, not cleared first.
 struct ClassScan {
   explicit ClassScan(const CharClass& cls);
   bool single[256];                                        // MatchesByte
@@ -340,7 +340,7 @@ struct PrefixSets {
   size_t length = 0;
 };
 
-// Where a match may start, as the start scans read it (scan.h): the first bytes and those of
+// Where a match may start, as the start scans read it (scan_inl.h): the first bytes and those of
 // the prefix as one table. PrepareStartScan (scan.cpp) fills it in, every member, as a
 // program is compiled.
 struct StartScan {
@@ -464,8 +464,8 @@ struct Scratch {
 SearchResult Search(const Program& program, const char* begin, const char* end,
                     std::vector<ptrdiff_t>& spans, Scratch& scratch, const Budget& budget = Budget());
 
-// The block scans of searches (scan.h): the plain loops, which any processor runs, the SSE2 ones,
-// or those and the SSSE3 ones. All give the same answers.
+// The block scans of searches (scan_inl.h): the plain loops, which any processor runs, the SSE2
+// ones, or those and the SSSE3 ones. All give the same answers.
 enum class ScanLevel : uint8_t { kPlain, kSse2, kSsse3 };
 #if defined(__i386__) || defined(__x86_64__)
 #define QUELVANE_SSE2_CODE 1  // the vector scans are compiled in, to be chosen at run time

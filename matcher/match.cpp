@@ -10,7 +10,7 @@
 // place of each unit, which a match from there on would hold: no further than the search goes.
 //
 // The scans, which pass long stretches of the subject by blocks where the processor allows (line
-// starts, the run of a class repeat, the byte a repeat gives units back to), are in scan.h; the
+// starts, the run of a class repeat, the byte a repeat gives units back to), are in scan_inl.h; the
 // machine calls them and pays for what they pass.
 //
 // What a search learns, without back-references (which the parser refuses), rests on one fact:
@@ -60,7 +60,7 @@
 #include <cstring>
 
 #include "engine.h"
-#include "scan.h"
+#include "scan_inl.h"
 
 namespace matcher {
 namespace {

@@ -1,4 +1,4 @@
-// What the block scans of scan.h take: the level, chosen once, of the plain loops, which any
+// What the block scans of scan_inl.h take: the level, chosen once, of the plain loops, which any
 // processor runs, the SSE2 scans, or those and the SSSE3 ones; and the tables of each class and
 // of a program's starts, made as a program is compiled.
 //

@@ -9,8 +9,8 @@
 // This header is match.cpp's own, kept apart so that the scans can be read and changed apart
 // from the machine: its functions are that file's (an unnamed namespace), so the compiler
 // inlines them into the machine's loop as it would functions of that file.
-#ifndef QUELVANE_MATCHER_SCAN_H
-#define QUELVANE_MATCHER_SCAN_H
+#ifndef QUELVANE_MATCHER_SCAN_INL_H
+#define QUELVANE_MATCHER_SCAN_INL_H
 
 #include <cstring>
 
