@@ -6,7 +6,7 @@
 // instructions, the compiler works out where a match can start (an anchor, the possible first
 // bytes) and, for each repeat of one unit, the bytes its continuation can start with; the tables
 // the scans read of these and of each class are made in scan.cpp.
-#include "engine.h"
+#include "program.h"
 
 namespace matcher {
 namespace {

@@ -59,8 +59,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine.h"
+#include "program.h"
 #include "scan_inl.h"
+#include "search.h"
+#include "units.h"
 
 namespace matcher {
 namespace {
@@ -93,7 +95,7 @@ bool IsWordByte(unsigned b) {
   return (b >= '0' && b <= '9') || ((b | 0x20) >= 'a' && (b | 0x20) <= 'z') || b == '_';
 }
 
-// A StateTable (engine.h): open addressing, a multiplicative hash, linear probing. A slot whose
+// A StateTable (search.h): open addressing, a multiplicative hash, linear probing. A slot whose
 // key holds another generation than the table's is free, so that a search empties the table by
 // taking the next generation (NewSearch) and pays for no slot it does not reach; once in 65,535
 // searches the slots are cleared, so that a generation is taken again only from clean slots. A

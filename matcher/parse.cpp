@@ -11,7 +11,8 @@
 #include <new>
 #include <type_traits>
 
-#include "engine.h"
+#include "regexp.h"
+#include "units.h"
 
 namespace matcher {
 namespace {

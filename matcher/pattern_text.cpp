@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "engine.h"
+#include "scan_level.h"
 
 #if defined(__i386__) || defined(__x86_64__)
 #include <emmintrin.h>

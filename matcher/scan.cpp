@@ -17,7 +17,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine.h"
+#include "program.h"
+#include "scan_level.h"
+#include "units.h"
 
 namespace matcher {
 
@@ -60,7 +62,7 @@ void LimitScans(ScanSet most) {
 #endif
 }
 
-// The tables, from the set and from where a match may start; engine.h says what each one holds.
+// The tables, from the set and from where a match may start; program.h says what each one holds.
 // They are made from the sets' words, eight table bytes at a time, not by asking each byte.
 namespace {
 

@@ -14,7 +14,9 @@
 
 #include <cstring>
 
-#include "engine.h"
+#include "program.h"
+#include "scan_level.h"
+#include "units.h"
 
 #if defined(QUELVANE_SSE2_CODE)
 #include <emmintrin.h>
