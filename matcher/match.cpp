@@ -65,6 +65,29 @@
 #include "units.h"
 
 namespace matcher {
+
+// One backtracking entry: an alternative to resume, or a value to restore on the way back.
+struct Entry {
+  uint32_t tag;             // kind in the low 4 bits, instruction index above
+  int32_t a;
+  const unsigned char* pos;
+  intptr_t b;
+};
+
+// What a repeat learnt in this search: from every position in [failFrom, stretchEnd] its
+// continuation fails, and its class matches every unit of that stretch. Inside loops, one memo
+// for each state of the loops' counts, and for the continuation in the state where no iteration
+// began at the position.
+struct Memo {
+  const unsigned char* failFrom = nullptr;
+  const unsigned char* stretchEnd = nullptr;
+  const unsigned char* pendingEnd = nullptr;   // stretch end of the repeat being tried now
+  const unsigned char* pendingFrom = nullptr;  // inside loops: where its failures would be known from
+};
+
+Scratch::Scratch() = default;
+Scratch::~Scratch() = default;
+
 namespace {
 
 enum EntryKind : uint32_t {

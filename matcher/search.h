@@ -25,24 +25,9 @@ struct Budget {
 
 enum class SearchResult { kNoMatch = 0, kMatch = 1, kTooComplex = -1 };
 
-// One backtracking entry: an alternative to resume, or a value to restore on the way back.
-struct Entry {
-  uint32_t tag;             // kind in the low 4 bits, instruction index above
-  int32_t a;
-  const unsigned char* pos;
-  intptr_t b;
-};
-
-// What a repeat learnt in this search: from every position in [failFrom, stretchEnd] its
-// continuation fails, and its class matches every unit of that stretch. Inside loops, one memo
-// for each state of the loops' counts, and for the continuation in the state where no iteration
-// began at the position.
-struct Memo {
-  const unsigned char* failFrom = nullptr;
-  const unsigned char* stretchEnd = nullptr;
-  const unsigned char* pendingEnd = nullptr;   // stretch end of the repeat being tried now
-  const unsigned char* pendingFrom = nullptr;  // inside loops: where its failures would be known from
-};
+// match.cpp's own: one backtracking entry, and what a repeat learnt in this search.
+struct Entry;
+struct Memo;
 
 // A table of what a search learnt about the states it reached, by keys below 2^48 (match.cpp's
 // StateTable functions): a slot's key carries the search that wrote it in its top 16 bits, so that
@@ -61,6 +46,8 @@ struct StateTable {
 // The working memory of searches, kept between searches with the same program so that a search
 // allocates nothing in the common case.
 struct Scratch {
+  Scratch();  // and the destructor: in match.cpp, where Entry and Memo are whole
+  ~Scratch();
   std::vector<Entry> stack;
   std::vector<intptr_t> captures;
   std::vector<intptr_t> counts;
