@@ -7,9 +7,19 @@
 // bytes) and, for each repeat of one unit, the bytes its continuation can start with; the tables
 // the scans read of these and of each class are made in scan.cpp.
 #include "program.h"
+#include "units.h"
 
 namespace matcher {
 namespace {
+
+// The lead bytes as a set.
+constexpr ByteSet LeadByteSet() {
+  ByteSet set;
+  for (unsigned b = 0; b < 256; ++b)
+    if (kByteKinds.lead[b]) set.Add(b);
+  return set;
+}
+inline constexpr ByteSet kLeadBytes = LeadByteSet();
 
 bool IsSingleUnit(const Node& node) {
   return node.kind == NodeKind::kLiteral || node.kind == NodeKind::kClass || node.kind == NodeKind::kAny;
@@ -617,17 +627,6 @@ bool MatchesOnly(const Program& program, const Inst& in, unsigned b) {
 }
 
 }  // namespace
-
-int ByteSet::Single() const {
-  int single = -1;
-  for (int w = 0; w < 8; ++w) {
-    if (!bits[w]) continue;
-    // A second member, in this word or an earlier one.
-    if (single >= 0 || (bits[w] & (bits[w] - 1))) return -1;
-    single = w * 32 + __builtin_ctz(bits[w]);
-  }
-  return single;
-}
 
 void Compile(const Regexp& regexp, Program& out) {
   out = Program();

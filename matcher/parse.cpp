@@ -1031,6 +1031,17 @@ bool CharClass::MatchesPair(unsigned code) const {
   return in != negated;
 }
 
+int ByteSet::Single() const {
+  int single = -1;
+  for (int w = 0; w < 8; ++w) {
+    if (!bits[w]) continue;
+    // A second member, in this word or an earlier one.
+    if (single >= 0 || (bits[w] & (bits[w] - 1))) return -1;
+    single = w * 32 + __builtin_ctz(bits[w]);
+  }
+  return single;
+}
+
 bool Parse(const char* text, Regexp& out, std::string& error) {
   error.clear();
   out.nodes.Clear();

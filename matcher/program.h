@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "regexp.h"
-#include "units.h"
 
 namespace matcher {
 
@@ -117,15 +116,6 @@ struct StateLoop {
 // the numbers in its keys, not its memory.
 constexpr uint32_t kMaxVisitRows = uint32_t(1) << 24;
 constexpr uint32_t kMaxLoopMemoStates = uint32_t(1) << 31;
-
-// The lead bytes as a set.
-constexpr ByteSet LeadByteSet() {
-  ByteSet set;
-  for (unsigned b = 0; b < 256; ++b)
-    if (kByteKinds.lead[b]) set.Add(b);
-  return set;
-}
-inline constexpr ByteSet kLeadBytes = LeadByteSet();
 
 // Where a match may start.
 enum class Anchor : uint8_t {
