@@ -198,192 +198,51 @@ intptr_t LeadRunBefore(const Byte* lo, const Byte* p) {
 class Machine {
  public:
   Machine(const Program& program, const Byte* begin, const Byte* end, Scratch& scratch, uint64_t steps,
-          size_t stackLimit, uint64_t stepsPerMark)
-      : prog_(program), begin_(begin), end_(end), s_(scratch), steps_(steps), stackLimit_(stackLimit),
-        stepsPerMark_(stepsPerMark) {
-    Reset(s_.captures, 2 * size_t(program.captures + 1), intptr_t(-1));
-    Reset(s_.counts, size_t(program.loops), intptr_t(0));
-    Reset(s_.iterationStarts, size_t(program.loops), static_cast<const Byte*>(nullptr));
-    // One slot more, the first: the one of every repeat without a slot of its own, never marked
-    // failed, so that a repeat needs no test of whether it has one. The memos of repeats inside
-    // loops that the last search made go.
-    s_.memos.resize(size_t(program.memos) + 1);
-    for (Memo& memo : s_.memos) memo.failFrom = nullptr;  // the rest is read only once it is set
-    // A first stack small enough for the allocator's quick sizes: a compile and one short search
-    // take no more, and the stack doubles as a search needs it.
-    if (s_.stack.size() < 16) s_.stack.resize(16);
-    stackSize_ = s_.stack.size();
-  }
+          size_t stackLimit, uint64_t stepsPerMark);
 
   // Tries one start; on a match the spans are in s_.captures.
   SearchResult Run(const Byte* start);
 
  private:
-  bool Push(EntryKind kind, int pc, const Byte* pos, int32_t a, intptr_t b) {
-    if (top_ == stackSize_) {
-      if (top_ >= stackLimit_) return false;
-      s_.stack.resize(std::min(stackLimit_, top_ * 2));
-      stackSize_ = s_.stack.size();
-    }
-    s_.stack[top_++] = Entry{Tag(kind, pc), a, pos, b};
-    return true;
-  }
+  bool Push(EntryKind kind, int pc, const Byte* pos, int32_t a, intptr_t b);
 
   // Whether the one-unit instruction in matches at p; its length in length.
-  bool UnitMatches(const Inst& in, const Byte* p, int& length) const {
-    if (p >= end_) return false;
-    Byte b = *p;
-    if (!IsLeadByte(b) || p + 1 >= end_ || !IsTrailByte(p[1])) {
-      length = 1;
-      switch (in.op) {
-        case Op::kUnit: return (in.fold ? (b | 0x20u) : b) == in.unit;
-        case Op::kClass: return prog_.classes[in.ClassIndex()].scan.single[b];
-        case Op::kAny: return true;
-        default: return b != '\n';
-      }
-    }
-    length = 2;
-    unsigned code = (unsigned(b) << 8) | p[1];
-    switch (in.op) {
-      case Op::kUnit: return !in.fold && code == in.unit;
-      case Op::kClass: return prog_.classes[in.ClassIndex()].set.MatchesPair(code);
-      default: return true;
-    }
-  }
+  bool UnitMatches(const Inst& in, const Byte* p, int& length) const;
 
   // Takes units matching in from p while fewer than max (-1: no bound) are taken and p is not
   // stop; returns the end and adds the units taken to count (with no bound, count is not kept:
   // nothing asks for it).
-  QUELVANE_INLINE const Byte* Scan(const Inst& in, const Byte* p, long max, const Byte* stop, long& count) const {
-    if (in.op == Op::kClass) {
-      const ProgramClass& cls = prog_.classes[in.ClassIndex()];
-      const Byte* limit = stop ? stop : end_;
-      if (max < 0) return PassClass(cls, p, limit);  // the common case: no count to keep
-      while (count != max && p < limit) {
-        Byte b = *p;
-        if (IsLeadByte(b) && p + 1 < end_ && IsTrailByte(p[1])) {
-          if (!cls.set.MatchesPair((unsigned(b) << 8) | p[1])) break;
-          p += 2;
-        } else {
-          if (!cls.scan.single[b]) break;
-          ++p;
-        }
-        ++count;
-      }
-      return p;
-    }
-    if (max < 0 && (in.op == Op::kAny || in.op == Op::kAnyNotLF)) {
-      // Every unit, or every unit but a line feed, which never trails and so ends the scan
-      // wherever it stands; the limit is a unit boundary.
-      const Byte* limit = stop ? stop : end_;
-      if (in.op == Op::kAny || p == limit) return limit;
-      const Byte* lineFeed = static_cast<const Byte*>(std::memchr(p, '\n', size_t(limit - p)));
-      return lineFeed ? lineFeed : limit;
-    }
-    int length;
-    while (count != max && p != stop && UnitMatches(in, p, length)) p += length, ++count;
-    return p;
-  }
+  QUELVANE_INLINE const Byte* Scan(const Inst& in, const Byte* p, long max, const Byte* stop, long& count) const;
 
   // Whether the unit that ends at p, a unit boundary, is a word character. Two-byte units never
   // are, so only a word byte that could trail a lead byte before it needs a look further back.
-  bool WordBefore(const Byte* p) {
-    if (p == begin_ || !IsWordByte(p[-1])) return false;
-    return !(p - 2 >= begin_ && IsTrailByte(p[-1]) && IsLeadByte(p[-2]) && UnitStartsAt(p - 2));
-  }
+  bool WordBefore(const Byte* p);
 
   // Whether a unit starts at q, a lead byte: whether an even number of lead bytes stands between
   // q and the unit boundary below it. The stretch of lead bytes looked at last is kept, so that
   // questions about the same run (a start walking through it, a repeat giving it back unit by
   // unit) are answered at once; anything else is found by a walk back, which stops at the start
   // of this attempt (a unit boundary) or where the kept stretch ends, and is paid from the budget.
-  bool UnitStartsAt(const Byte* q) {
-    if (q < leads_.from || q >= leads_.to) {
-      const Byte* floor = start_ <= q ? start_ : begin_;
-      const Byte* r = q;
-      while (r > floor && r != leads_.to && IsLeadByte(r[-1])) --r;
-      Charge(uint64_t(q - r));
-      if (r != leads_.to) leads_.from = r;
-      leads_.to = q + 1;
-    }
-    return ((q - leads_.from) & 1) == 0;
-  }
-  bool WordAt(const Byte* p) const {
-    if (p >= end_) return false;
-    return UnitLength(p, end_) == 1 && IsWordByte(*p);
-  }
+  bool UnitStartsAt(const Byte* q);
+  bool WordAt(const Byte* p) const;
 
-  bool Check(Assertion assertion, const Byte* p) {
-    switch (assertion) {
-      case Assertion::kBeginText: return p == begin_;
-      case Assertion::kBeginLine: return p == begin_ || (p < end_ && p[-1] == '\n');
-      case Assertion::kEndText: return p == end_;
-      case Assertion::kEndTextOrLast: return p == end_ || (p + 1 == end_ && *p == '\n');
-      case Assertion::kEndLine: return p == end_ || *p == '\n';
-      case Assertion::kWordBoundary: return WordBefore(p) != WordAt(p);
-      case Assertion::kNotWordBoundary: return WordBefore(p) == WordAt(p);
-    }
-    return false;
-  }
+  bool Check(Assertion assertion, const Byte* p);
 
   // The unit boundary before p (p > lo, lo a boundary); run caches the lead run before p - 1,
   // so that a repeat giving back a run of lead bytes unit by unit walks over it once.
-  const Byte* Previous(const Byte* lo, const Byte* p, intptr_t& run) const {
-    // Most often the byte before cannot trail, or no lead byte stands before it: one byte back.
-    if (run < 0 && (p - 1 == lo || !IsTrailByte(p[-1]) || !IsLeadByte(p[-2]))) return p - 1;
-    if (run < 0) run = LeadRunBefore(lo, p - 1);
-    if ((run & 1) && IsTrailByte(p[-1])) {
-      run = run >= 3 ? run - 2 : -1;
-      return p - 2;
-    }
-    run = run >= 1 ? run - 1 : -1;
-    return p - 1;
-  }
+  const Byte* Previous(const Byte* lo, const Byte* p, intptr_t& run) const;
 
   // Whether the continuation of a repeat may start at p, by its first byte.
-  bool MayFollow(const Inst& in, const Byte* p) const {
-    if (in.follow < 0) return true;
-    return p < end_ && prog_.followSets[in.follow].Has(*p);
-  }
+  bool MayFollow(const Inst& in, const Byte* p) const;
 
   // The highest position in [lo, p] from which the continuation may start, or null.
-  const Byte* Candidate(const Inst& in, const Byte* lo, const Byte* p, intptr_t& run) const {
-    if (in.followByte >= 0) {
-      // A byte below 0x40 starts a unit wherever it stands: look for it byte by byte.
-      if (p == end_) {
-        if (p == lo) return nullptr;
-        --p;
-      }
-      run = -1;
-      return LastByte(lo, p, Byte(in.followByte));
-    }
-    for (;;) {
-      if (MayFollow(in, p)) return p;
-      if (p <= lo) return nullptr;
-      p = Previous(lo, p, run);
-    }
-  }
+  const Byte* Candidate(const Inst& in, const Byte* lo, const Byte* p, intptr_t& run) const;
 
   // The end of the units a repeat must take at least from p, or null when fewer stand there;
   // count gets their number. From any unit boundary between p and where they ran out the same
   // units run out sooner, so that stretch is kept and entering the repeat in it fails at once:
   // starts walking through a stretch too short for the repeat do not each take it again.
-  QUELVANE_INLINE const Byte* Minimum(int pc, const Byte* p, long& count) {
-    const Inst& in = prog_.insts[size_t(pc)];
-    if (in.min == 0) return p;
-    if (in.min == 1) {  // the common +: one unit, without a counting scan
-      int length;
-      if (!UnitMatches(prog_.insts[size_t(pc) + 1], p, length)) return nullptr;
-      count = 1;
-      return p + length;
-    }
-    if (pc == short_.pc && short_.from <= p && p <= short_.to) return nullptr;
-    const Byte* q = Scan(prog_.insts[size_t(pc) + 1], p, in.min, nullptr, count);
-    if (count == in.min) return q;  // paid for with the rest of the repeat's units
-    Charge(uint64_t(q - p));
-    short_ = ShortStretch{pc, p, q};
-    return nullptr;
-  }
+  QUELVANE_INLINE const Byte* Minimum(int pc, const Byte* p, long& count);
 
   // How an instruction's handler goes on: to the instruction at pc, to the last alternative, or
   // to the end of the search.
@@ -393,83 +252,7 @@ class Machine {
   // on. Written once for repeats inside loops and outside them, so that those outside, which
   // most searches run, take none of the work of those inside.
   template <bool kInLoop>
-  QUELVANE_INLINE Step EnterRepeat(int& pc, const Byte*& pos) {
-    const Inst& in = prog_.insts[size_t(pc)];
-    const Inst& unit = prog_.insts[size_t(pc) + 1];
-    Memo* memo = &s_.memos[size_t(in.MemoSlot() + 1)];
-    bool emptyHere = false;
-    if (kInLoop) memo = MemoOf(in, pos, emptyHere);
-    if (in.greedy) {
-      if (memo->failFrom && memo->failFrom <= pos && pos <= memo->stretchEnd) {
-        // Every choice fails as before, but for taking no unit where an iteration began: the
-        // memo knows only the state past it.
-        if (!emptyHere || !MayFollow(in, pos)) return kFail;
-        pc = in.x;
-        if (in.takesFollowByte) ++pos, ++pc;
-        return kGo;
-      }
-      long count = 0;
-      const Byte* lowest;
-      const Byte* stop;
-      const Byte* p;
-      // The scan stops where an earlier failure is known to stretch from.
-      if (in.min == 1) {
-        // The common +: its one unit is the scan's first, with no look of its own.
-        stop = memo->failFrom && memo->failFrom > pos ? memo->failFrom : nullptr;
-        p = Scan(unit, pos, in.max, stop, count);
-        if (p == pos) return kFail;
-        lowest = pos + UnitLength(pos, end_);
-      } else {
-        lowest = Minimum(pc, pos, count);
-        if (!lowest) return kFail;
-        stop = memo->failFrom && memo->failFrom >= lowest ? memo->failFrom : nullptr;
-        p = Scan(unit, lowest, in.max, stop, count);
-      }
-      const Byte* known = stop && p == stop && (count != in.max) ? stop : nullptr;
-      uint64_t scanned = uint64_t(p - pos);
-      if (known) p = memo->stretchEnd;
-      if (steps_ <= scanned) return kGiveUp;
-      steps_ -= scanned;
-      if (kInLoop && !PendInLoop(*memo, pos, lowest, p, emptyHere)) return kGiveUp;
-      memo->pendingEnd = p;
-      intptr_t run = -1;
-      const Byte* c = nullptr;
-      if (!known) c = Candidate(in, lowest, p, run);
-      else if (known != lowest) c = Candidate(in, lowest, Previous(lowest, known, run), run);
-      if (!c) {
-        if (Keeps(memo)) {
-          const Byte* from = kInLoop ? memo->pendingFrom : lowest;
-          if (from) memo->failFrom = from, memo->stretchEnd = p;
-        }
-        return kFail;
-      }
-      // With no shorter choice left there is nothing to come back to.
-      if (c > lowest && !Push(kGreedyRepeat, pc, c, int32_t(lowest - begin_), run)) return kGiveUp;
-      pos = c;
-      pc = in.x;
-      if (in.takesFollowByte) ++pos, ++pc;
-      return kGo;
-    }
-    long count = 0;
-    const Byte* lowest = Minimum(pc, pos, count);
-    if (!lowest) return kFail;
-    Charge(uint64_t(lowest - pos));
-    // The choices from lowest up fail as before, but for taking no unit where an iteration began.
-    intptr_t from = -1;
-    if (Keeps(memo)) {
-      if (memo->failFrom && memo->failFrom <= lowest && lowest <= memo->stretchEnd) {
-        if (!emptyHere) return kFail;
-        pc = in.x;
-        return kGo;
-      }
-      from = lowest - begin_;
-      if (emptyHere) from = pos < end_ ? from + UnitLength(pos, end_) : -1;
-    }
-    pos = lowest;
-    if (!Push(kLazyRepeat, pc, pos, int32_t(count), from)) return kGiveUp;
-    pc = in.x;
-    return kGo;
-  }
+  QUELVANE_INLINE Step EnterRepeat(int& pc, const Byte*& pos);
 
   // EnterRepeat for a repeat inside loops, out of the machine's loop, so that the loop keeps its
   // registers and its code for the repeats that most searches run.
@@ -478,10 +261,7 @@ class Machine {
     int pc;
     const Byte* pos;
   };
-  __attribute__((noinline)) Entered EnterRepeatInLoop(int pc, const Byte* pos) {
-    Step step = EnterRepeat<true>(pc, pos);
-    return Entered{step, pc, pos};
-  }
+  __attribute__((noinline)) Entered EnterRepeatInLoop(int pc, const Byte* pos);
 
   // The memo of the repeat in entered at p: inside loops, its slot for the state of their counts,
   // and whether taking no unit leaves the rest of the match in another state than the memo's,
@@ -489,31 +269,7 @@ class Machine {
   // nothing began at p, so that its test would see an empty iteration. A state's memo is made as
   // the search first reaches it; where there is no room for it, the repeat goes on as one
   // without a memo.
-  __attribute__((noinline)) Memo* MemoOf(const Inst& in, const Byte* p, bool& emptyHere) {
-    emptyHere = false;
-    if (!in.inLoop || in.MemoSlot() < 0) return &s_.memos[size_t(in.MemoSlot() + 1)];
-    uint64_t state = uint64_t(in.MemoSlot());
-    const StateLoop* loop = prog_.stateLoops.data() + in.stateLoopsFrom;
-    for (const StateLoop* last = loop + in.stateLoopCount; loop != last; ++loop) {
-      intptr_t n = s_.counts[size_t(loop->loop)];
-      state += uint64_t(n < loop->top ? n : loop->top) * loop->stride;
-      if (loop->emptyStride && p == s_.iterationStarts[size_t(loop->loop)]) emptyHere = in.min == 0;
-    }
-    if (!memoing_) {
-      memoing_ = true;
-      NewSearch(s_.loopMemos);
-    }
-    StateTable::Slot* slot = Reach(s_.loopMemos, state, kMaxLoopMemoSlots);
-    if (!slot) {
-      Unbound();
-      return s_.memos.data();
-    }
-    if (slot->value == 0) {
-      slot->value = s_.memos.size();
-      s_.memos.emplace_back();
-    }
-    return &s_.memos[size_t(slot->value)];
-  }
+  __attribute__((noinline)) Memo* MemoOf(const Inst& in, const Byte* p, bool& emptyHere);
 
   // Whether memo is a repeat's own, which learns; the one shared by repeats without a memo never does.
   bool Keeps(const Memo* memo) const { return memo != s_.memos.data(); }
@@ -521,58 +277,22 @@ class Machine {
   // A greedy repeat inside loops, entered at p with its units from lowest to end, sets out what
   // its failures will tell. An iteration that its choices lead to may enter it again before they
   // are all tried, and find its own pending stretch: this one is given back on the way back.
-  bool PendInLoop(Memo& memo, const Byte* p, const Byte* lowest, const Byte* end, bool emptyHere) {
-    if (!Keeps(&memo)) return true;
-    // The pointers as they stand: one left by an earlier search may point into another subject.
-    if (!Push(kRestoreMemo, 0, memo.pendingEnd, int32_t(&memo - s_.memos.data()),
-              reinterpret_cast<intptr_t>(memo.pendingFrom)))
-      return false;
-    memo.pendingFrom = lowest;
-    if (emptyHere) memo.pendingFrom = p < end ? p + UnitLength(p, end_) : nullptr;
-    return true;
-  }
+  bool PendInLoop(Memo& memo, const Byte* p, const Byte* lowest, const Byte* end, bool emptyHere);
 
   // A lazy repeat's choices from from to to, a unit boundary where its units end, have all failed.
-  void Learn(const Inst& in, const Byte* from, const Byte* to) {
-    if (from > to) return;
-    bool ignored;
-    Memo* memo = MemoOf(in, from, ignored);
-    if (Keeps(memo)) memo->failFrom = from, memo->stretchEnd = to;
-  }
+  void Learn(const Inst& in, const Byte* from, const Byte* to);
 
   // Takes work from the budget; once it is spent, the next step ends the search.
   void Charge(uint64_t work) { steps_ = steps_ > work ? steps_ - work : 0; }
 
   // Once a mark or a memo is not kept, the marks no longer bound the search: it has left what its
   // budget would have without them.
-  void Unbound() {
-    steps_ = steps_ > credited_ ? steps_ - credited_ : 0;
-    credited_ = 0;
-    stepsPerMark_ = 0;
-  }
+  void Unbound();
 
   // Whether this search was at p in the state of row before; marks it so, and a new mark adds to
   // the budget where the marks bound the search's work. A position past what a key holds, or a
   // mark the table has no room for, is not kept, and the search is left to its budget there.
-  bool Visited(uint32_t row, const Byte* p) {
-    if (!marking_) {
-      marking_ = true;
-      NewSearch(s_.marks);
-    }
-    size_t offset = size_t(p - begin_);
-    StateTable::Slot* slot =
-        offset < kMarkedBytes ? Reach(s_.marks, (uint64_t(row) << kPlaceBits) | (offset / 64), kMaxMarkSlots) : nullptr;
-    if (!slot) {
-      Unbound();
-      return false;
-    }
-    uint64_t bit = uint64_t(1) << (offset % 64);
-    if (slot->value & bit) return true;
-    slot->value |= bit;
-    steps_ += stepsPerMark_;
-    credited_ += stepsPerMark_;
-    return false;
-  }
+  bool Visited(uint32_t row, const Byte* p);
 
   // A stretch of lead bytes whose unit boundaries are known: from, a unit boundary, and every
   // byte up to to (not included) a lead byte, so the boundaries in it stand an even distance
@@ -603,6 +323,24 @@ class Machine {
     const Byte* to = nullptr;
   } short_;
 };
+
+inline Machine::Machine(const Program& program, const Byte* begin, const Byte* end, Scratch& scratch,
+                        uint64_t steps, size_t stackLimit, uint64_t stepsPerMark)
+    : prog_(program), begin_(begin), end_(end), s_(scratch), steps_(steps), stackLimit_(stackLimit),
+      stepsPerMark_(stepsPerMark) {
+  Reset(s_.captures, 2 * size_t(program.captures + 1), intptr_t(-1));
+  Reset(s_.counts, size_t(program.loops), intptr_t(0));
+  Reset(s_.iterationStarts, size_t(program.loops), static_cast<const Byte*>(nullptr));
+  // One slot more, the first: the one of every repeat without a slot of its own, never marked
+  // failed, so that a repeat needs no test of whether it has one. The memos of repeats inside
+  // loops that the last search made go.
+  s_.memos.resize(size_t(program.memos) + 1);
+  for (Memo& memo : s_.memos) memo.failFrom = nullptr;  // the rest is read only once it is set
+  // A first stack small enough for the allocator's quick sizes: a compile and one short search
+  // take no more, and the stack doubles as a search needs it.
+  if (s_.stack.size() < 16) s_.stack.resize(16);
+  stackSize_ = s_.stack.size();
+}
 
 SearchResult Machine::Run(const Byte* start) {
   const Inst* insts = prog_.insts.data();
@@ -840,6 +578,309 @@ fail:
   }
 #undef QUELVANE_NEXT
 }
+
+inline bool Machine::Push(EntryKind kind, int pc, const Byte* pos, int32_t a, intptr_t b) {
+  if (top_ == stackSize_) {
+    if (top_ >= stackLimit_) return false;
+    s_.stack.resize(std::min(stackLimit_, top_ * 2));
+    stackSize_ = s_.stack.size();
+  }
+  s_.stack[top_++] = Entry{Tag(kind, pc), a, pos, b};
+  return true;
+}
+
+inline bool Machine::UnitMatches(const Inst& in, const Byte* p, int& length) const {
+  if (p >= end_) return false;
+  Byte b = *p;
+  if (!IsLeadByte(b) || p + 1 >= end_ || !IsTrailByte(p[1])) {
+    length = 1;
+    switch (in.op) {
+      case Op::kUnit: return (in.fold ? (b | 0x20u) : b) == in.unit;
+      case Op::kClass: return prog_.classes[in.ClassIndex()].scan.single[b];
+      case Op::kAny: return true;
+      default: return b != '\n';
+    }
+  }
+  length = 2;
+  unsigned code = (unsigned(b) << 8) | p[1];
+  switch (in.op) {
+    case Op::kUnit: return !in.fold && code == in.unit;
+    case Op::kClass: return prog_.classes[in.ClassIndex()].set.MatchesPair(code);
+    default: return true;
+  }
+}
+
+const Byte* Machine::Scan(const Inst& in, const Byte* p, long max, const Byte* stop, long& count) const {
+  if (in.op == Op::kClass) {
+    const ProgramClass& cls = prog_.classes[in.ClassIndex()];
+    const Byte* limit = stop ? stop : end_;
+    if (max < 0) return PassClass(cls, p, limit);  // the common case: no count to keep
+    while (count != max && p < limit) {
+      Byte b = *p;
+      if (IsLeadByte(b) && p + 1 < end_ && IsTrailByte(p[1])) {
+        if (!cls.set.MatchesPair((unsigned(b) << 8) | p[1])) break;
+        p += 2;
+      } else {
+        if (!cls.scan.single[b]) break;
+        ++p;
+      }
+      ++count;
+    }
+    return p;
+  }
+  if (max < 0 && (in.op == Op::kAny || in.op == Op::kAnyNotLF)) {
+    // Every unit, or every unit but a line feed, which never trails and so ends the scan
+    // wherever it stands; the limit is a unit boundary.
+    const Byte* limit = stop ? stop : end_;
+    if (in.op == Op::kAny || p == limit) return limit;
+    const Byte* lineFeed = static_cast<const Byte*>(std::memchr(p, '\n', size_t(limit - p)));
+    return lineFeed ? lineFeed : limit;
+  }
+  int length;
+  while (count != max && p != stop && UnitMatches(in, p, length)) p += length, ++count;
+  return p;
+}
+
+inline bool Machine::WordBefore(const Byte* p) {
+  if (p == begin_ || !IsWordByte(p[-1])) return false;
+  return !(p - 2 >= begin_ && IsTrailByte(p[-1]) && IsLeadByte(p[-2]) && UnitStartsAt(p - 2));
+}
+
+inline bool Machine::UnitStartsAt(const Byte* q) {
+  if (q < leads_.from || q >= leads_.to) {
+    const Byte* floor = start_ <= q ? start_ : begin_;
+    const Byte* r = q;
+    while (r > floor && r != leads_.to && IsLeadByte(r[-1])) --r;
+    Charge(uint64_t(q - r));
+    if (r != leads_.to) leads_.from = r;
+    leads_.to = q + 1;
+  }
+  return ((q - leads_.from) & 1) == 0;
+}
+
+inline bool Machine::WordAt(const Byte* p) const {
+  if (p >= end_) return false;
+  return UnitLength(p, end_) == 1 && IsWordByte(*p);
+}
+
+inline bool Machine::Check(Assertion assertion, const Byte* p) {
+  switch (assertion) {
+    case Assertion::kBeginText: return p == begin_;
+    case Assertion::kBeginLine: return p == begin_ || (p < end_ && p[-1] == '\n');
+    case Assertion::kEndText: return p == end_;
+    case Assertion::kEndTextOrLast: return p == end_ || (p + 1 == end_ && *p == '\n');
+    case Assertion::kEndLine: return p == end_ || *p == '\n';
+    case Assertion::kWordBoundary: return WordBefore(p) != WordAt(p);
+    case Assertion::kNotWordBoundary: return WordBefore(p) == WordAt(p);
+  }
+  return false;
+}
+
+inline const Byte* Machine::Previous(const Byte* lo, const Byte* p, intptr_t& run) const {
+  // Most often the byte before cannot trail, or no lead byte stands before it: one byte back.
+  if (run < 0 && (p - 1 == lo || !IsTrailByte(p[-1]) || !IsLeadByte(p[-2]))) return p - 1;
+  if (run < 0) run = LeadRunBefore(lo, p - 1);
+  if ((run & 1) && IsTrailByte(p[-1])) {
+    run = run >= 3 ? run - 2 : -1;
+    return p - 2;
+  }
+  run = run >= 1 ? run - 1 : -1;
+  return p - 1;
+}
+
+inline bool Machine::MayFollow(const Inst& in, const Byte* p) const {
+  if (in.follow < 0) return true;
+  return p < end_ && prog_.followSets[in.follow].Has(*p);
+}
+
+inline const Byte* Machine::Candidate(const Inst& in, const Byte* lo, const Byte* p, intptr_t& run) const {
+  if (in.followByte >= 0) {
+    // A byte below 0x40 starts a unit wherever it stands: look for it byte by byte.
+    if (p == end_) {
+      if (p == lo) return nullptr;
+      --p;
+    }
+    run = -1;
+    return LastByte(lo, p, Byte(in.followByte));
+  }
+  for (;;) {
+    if (MayFollow(in, p)) return p;
+    if (p <= lo) return nullptr;
+    p = Previous(lo, p, run);
+  }
+}
+
+const Byte* Machine::Minimum(int pc, const Byte* p, long& count) {
+  const Inst& in = prog_.insts[size_t(pc)];
+  if (in.min == 0) return p;
+  if (in.min == 1) {  // the common +: one unit, without a counting scan
+    int length;
+    if (!UnitMatches(prog_.insts[size_t(pc) + 1], p, length)) return nullptr;
+    count = 1;
+    return p + length;
+  }
+  if (pc == short_.pc && short_.from <= p && p <= short_.to) return nullptr;
+  const Byte* q = Scan(prog_.insts[size_t(pc) + 1], p, in.min, nullptr, count);
+  if (count == in.min) return q;  // paid for with the rest of the repeat's units
+  Charge(uint64_t(q - p));
+  short_ = ShortStretch{pc, p, q};
+  return nullptr;
+}
+
+template <bool kInLoop>
+Machine::Step Machine::EnterRepeat(int& pc, const Byte*& pos) {
+  const Inst& in = prog_.insts[size_t(pc)];
+  const Inst& unit = prog_.insts[size_t(pc) + 1];
+  Memo* memo = &s_.memos[size_t(in.MemoSlot() + 1)];
+  bool emptyHere = false;
+  if (kInLoop) memo = MemoOf(in, pos, emptyHere);
+  if (in.greedy) {
+    if (memo->failFrom && memo->failFrom <= pos && pos <= memo->stretchEnd) {
+      // Every choice fails as before, but for taking no unit where an iteration began: the
+      // memo knows only the state past it.
+      if (!emptyHere || !MayFollow(in, pos)) return kFail;
+      pc = in.x;
+      if (in.takesFollowByte) ++pos, ++pc;
+      return kGo;
+    }
+    long count = 0;
+    const Byte* lowest;
+    const Byte* stop;
+    const Byte* p;
+    // The scan stops where an earlier failure is known to stretch from.
+    if (in.min == 1) {
+      // The common +: its one unit is the scan's first, with no look of its own.
+      stop = memo->failFrom && memo->failFrom > pos ? memo->failFrom : nullptr;
+      p = Scan(unit, pos, in.max, stop, count);
+      if (p == pos) return kFail;
+      lowest = pos + UnitLength(pos, end_);
+    } else {
+      lowest = Minimum(pc, pos, count);
+      if (!lowest) return kFail;
+      stop = memo->failFrom && memo->failFrom >= lowest ? memo->failFrom : nullptr;
+      p = Scan(unit, lowest, in.max, stop, count);
+    }
+    const Byte* known = stop && p == stop && (count != in.max) ? stop : nullptr;
+    uint64_t scanned = uint64_t(p - pos);
+    if (known) p = memo->stretchEnd;
+    if (steps_ <= scanned) return kGiveUp;
+    steps_ -= scanned;
+    if (kInLoop && !PendInLoop(*memo, pos, lowest, p, emptyHere)) return kGiveUp;
+    memo->pendingEnd = p;
+    intptr_t run = -1;
+    const Byte* c = nullptr;
+    if (!known) c = Candidate(in, lowest, p, run);
+    else if (known != lowest) c = Candidate(in, lowest, Previous(lowest, known, run), run);
+    if (!c) {
+      if (Keeps(memo)) {
+        const Byte* from = kInLoop ? memo->pendingFrom : lowest;
+        if (from) memo->failFrom = from, memo->stretchEnd = p;
+      }
+      return kFail;
+    }
+    // With no shorter choice left there is nothing to come back to.
+    if (c > lowest && !Push(kGreedyRepeat, pc, c, int32_t(lowest - begin_), run)) return kGiveUp;
+    pos = c;
+    pc = in.x;
+    if (in.takesFollowByte) ++pos, ++pc;
+    return kGo;
+  }
+  long count = 0;
+  const Byte* lowest = Minimum(pc, pos, count);
+  if (!lowest) return kFail;
+  Charge(uint64_t(lowest - pos));
+  // The choices from lowest up fail as before, but for taking no unit where an iteration began.
+  intptr_t from = -1;
+  if (Keeps(memo)) {
+    if (memo->failFrom && memo->failFrom <= lowest && lowest <= memo->stretchEnd) {
+      if (!emptyHere) return kFail;
+      pc = in.x;
+      return kGo;
+    }
+    from = lowest - begin_;
+    if (emptyHere) from = pos < end_ ? from + UnitLength(pos, end_) : -1;
+  }
+  pos = lowest;
+  if (!Push(kLazyRepeat, pc, pos, int32_t(count), from)) return kGiveUp;
+  pc = in.x;
+  return kGo;
+}
+
+Machine::Entered Machine::EnterRepeatInLoop(int pc, const Byte* pos) {
+  Step step = EnterRepeat<true>(pc, pos);
+  return Entered{step, pc, pos};
+}
+
+Memo* Machine::MemoOf(const Inst& in, const Byte* p, bool& emptyHere) {
+  emptyHere = false;
+  if (!in.inLoop || in.MemoSlot() < 0) return &s_.memos[size_t(in.MemoSlot() + 1)];
+  uint64_t state = uint64_t(in.MemoSlot());
+  const StateLoop* loop = prog_.stateLoops.data() + in.stateLoopsFrom;
+  for (const StateLoop* last = loop + in.stateLoopCount; loop != last; ++loop) {
+    intptr_t n = s_.counts[size_t(loop->loop)];
+    state += uint64_t(n < loop->top ? n : loop->top) * loop->stride;
+    if (loop->emptyStride && p == s_.iterationStarts[size_t(loop->loop)]) emptyHere = in.min == 0;
+  }
+  if (!memoing_) {
+    memoing_ = true;
+    NewSearch(s_.loopMemos);
+  }
+  StateTable::Slot* slot = Reach(s_.loopMemos, state, kMaxLoopMemoSlots);
+  if (!slot) {
+    Unbound();
+    return s_.memos.data();
+  }
+  if (slot->value == 0) {
+    slot->value = s_.memos.size();
+    s_.memos.emplace_back();
+  }
+  return &s_.memos[size_t(slot->value)];
+}
+
+inline bool Machine::PendInLoop(Memo& memo, const Byte* p, const Byte* lowest, const Byte* end, bool emptyHere) {
+  if (!Keeps(&memo)) return true;
+  // The pointers as they stand: one left by an earlier search may point into another subject.
+  if (!Push(kRestoreMemo, 0, memo.pendingEnd, int32_t(&memo - s_.memos.data()),
+            reinterpret_cast<intptr_t>(memo.pendingFrom)))
+    return false;
+  memo.pendingFrom = lowest;
+  if (emptyHere) memo.pendingFrom = p < end ? p + UnitLength(p, end_) : nullptr;
+  return true;
+}
+
+inline void Machine::Learn(const Inst& in, const Byte* from, const Byte* to) {
+  if (from > to) return;
+  bool ignored;
+  Memo* memo = MemoOf(in, from, ignored);
+  if (Keeps(memo)) memo->failFrom = from, memo->stretchEnd = to;
+}
+
+inline void Machine::Unbound() {
+  steps_ = steps_ > credited_ ? steps_ - credited_ : 0;
+  credited_ = 0;
+  stepsPerMark_ = 0;
+}
+
+inline bool Machine::Visited(uint32_t row, const Byte* p) {
+  if (!marking_) {
+    marking_ = true;
+    NewSearch(s_.marks);
+  }
+  size_t offset = size_t(p - begin_);
+  StateTable::Slot* slot =
+      offset < kMarkedBytes ? Reach(s_.marks, (uint64_t(row) << kPlaceBits) | (offset / 64), kMaxMarkSlots) : nullptr;
+  if (!slot) {
+    Unbound();
+    return false;
+  }
+  uint64_t bit = uint64_t(1) << (offset % 64);
+  if (slot->value & bit) return true;
+  slot->value |= bit;
+  steps_ += stepsPerMark_;
+  credited_ += stepsPerMark_;
+  return false;
+}
+
 
 // Where the units of Program::required stand next, at or after the start being tried: a match
 // that starts at s holds each of them at s or later, so once one is missing from s on no later
