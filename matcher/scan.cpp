@@ -7,10 +7,12 @@
 // asked rather than the processor itself, as Windows also knows whether it saves the SSE
 // registers across thread switches; SSSE3 uses the same registers, so with that answer yes the
 // processor's own word on SSSE3 is enough (Windows answers for SSSE3 only from Windows 10 on).
+#include "scan_level.h"
+
 #if defined(_WIN32)
 #include <windows.h>
 #endif
-#if defined(__i386__) || defined(__x86_64__)
+#if defined(QUELVANE_SSE2_CODE)
 #include <cpuid.h>
 #endif
 
@@ -18,7 +20,6 @@
 #include <cstring>
 
 #include "program.h"
-#include "scan_level.h"
 #include "units.h"
 
 namespace matcher {
