@@ -16,7 +16,7 @@ namespace matcher {
 // in every member, so that a program's entry is written once, not cleared first.
 struct ClassScan {
   explicit ClassScan(const CharClass& cls);
-  bool single[256];                                        // MatchesByte
+  bool single[256];                                        // SingleBytes, a byte each
   // What each byte is to a scan of the set. The values matter: eight units of their own in a row
   // are eight bytes of kStepUnit, one word that a scan compares at once, and only kStepUnit is
   // left of an AND of such steps.

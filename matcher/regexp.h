@@ -29,11 +29,7 @@ struct CharClass {
 
   void AddByte(unsigned b) { bytes[b >> 5] |= 1u << (b & 31); }
   bool HasByte(unsigned b) const { return (bytes[b >> 5] >> (b & 31)) & 1; }
-  bool MatchesByte(unsigned b) const { return HasByte(b) != negated; }
-  bool MatchesPair(unsigned code) const;
-  bool Matches(unsigned code, int length) const {
-    return length == 1 ? MatchesByte(code) : MatchesPair(code);
-  }
+  bool MatchesPair(unsigned code) const;  // a two-byte unit; the single bytes are SingleBytes
 };
 
 // A set of bytes, for the first byte of a match or of a continuation. Sets are combined a word
@@ -49,7 +45,6 @@ struct ByteSet {
     for (int w = 0; w < 8; ++w) outside |= bits[w] & ~other.bits[w];
     return outside == 0;
   }
-  bool Full() const { for (auto w : bits) if (w != ~0u) return false; return true; }
   int Single() const;  // the one member when there is exactly one, else -1
 };
 
@@ -57,7 +52,7 @@ struct ByteSet {
 // word 3.
 constexpr uint32_t kAsciiLetterBits = ((1u << 26) - 1) << 1;
 
-// The bytes that cls matches as single-byte units (CharClass::MatchesByte).
+// The bytes that cls matches as single-byte units: those of its bitmap, or, negated, the others.
 inline ByteSet SingleBytes(const CharClass& cls) {
   ByteSet set;
   uint32_t flip = cls.negated ? ~0u : 0u;
@@ -96,7 +91,6 @@ class NodeList {
   NodeList() = default;
   NodeList(Node* const* items, size_t size) : items_(items), size_(size) {}
   size_t size() const { return size_; }
-  bool empty() const { return size_ == 0; }
   Node* operator[](size_t i) const { return items_[i]; }
   Node* const* begin() const { return items_; }
   Node* const* end() const { return items_ + size_; }
