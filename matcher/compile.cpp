@@ -177,6 +177,32 @@ struct LoopPlace {
   bool emptyBody = false;  // its body can match the empty string
 };
 
+// The loops of open (the loops around an instruction, outermost first) whose state the rest of a
+// match from the instruction depends on, appended to stateLoops innermost first and given to in
+// (Inst::stateLoopsFrom): each loop's count up to its top, and, for a kVisit's rows (withEmpty),
+// whether the loop's iteration began at the position where its body can match nothing (its test
+// leaves then). Returns the number of states they number; 0, with nothing appended, where that
+// would pass most.
+uint64_t AddStateLoops(std::vector<StateLoop>& stateLoops, const std::vector<LoopPlace>& loops,
+                       const std::vector<int>& open, bool withEmpty, uint64_t most, Inst& in) {
+  const size_t kept = stateLoops.size();
+  uint64_t states = 1;
+  for (size_t k = open.size(); k-- > 0;) {
+    const LoopPlace& place = loops[size_t(open[k])];
+    if (place.top == 0 && !place.emptyBody) continue;  // a * whose body takes something: one state
+    const uint64_t counts = uint64_t(place.top) + 1, stride = states;
+    states *= withEmpty && place.emptyBody ? 2 * counts : counts;
+    if (states > most) {
+      stateLoops.resize(kept);
+      return 0;
+    }
+    stateLoops.push_back(StateLoop{open[k], place.top, uint32_t(stride), place.emptyBody ? uint32_t(stride * counts) : 0});
+  }
+  in.stateLoopsFrom = int(kept);
+  in.stateLoopCount = int(stateLoops.size() - kept);
+  return states;
+}
+
 class Compiler {
  public:
   explicit Compiler(Program& out) : out_(out) {}
@@ -265,21 +291,10 @@ class Compiler {
         in.arg = out_.memos++;
       } else if (node.max < 0) {
         // Its memo states, numbered apart from the slots of the repeats outside loops.
-        uint64_t states = 1;
-        size_t kept = out_.stateLoops.size();
-        for (size_t k = open_.size(); k-- > 0 && states <= kMaxLoopMemoStates;) {
-          const LoopPlace& place = loops_[size_t(open_[k])];
-          if (place.top == 0 && !place.emptyBody) continue;  // one state
-          out_.stateLoops.push_back(StateLoop{open_[k], place.top, uint32_t(states), place.emptyBody ? 1u : 0u});
-          states *= uint64_t(place.top) + 1;
-        }
-        if (states <= kMaxLoopMemoStates - loopMemoStates_) {
+        if (uint64_t states = AddStateLoops(out_.stateLoops, loops_, open_, false, kMaxLoopMemoStates - loopMemoStates_, in)) {
           in.arg = int(loopMemoStates_);
           loopMemoStates_ += uint32_t(states);
-          in.stateLoopsFrom = int(kept);
-          in.stateLoopCount = int(out_.stateLoops.size() - kept);
         } else {
-          out_.stateLoops.resize(kept);
           loopMemosComplete_ = false;
         }
       }
@@ -384,31 +399,16 @@ bool AddVisits(Program& out, const std::vector<LoopPlace>& loops) {
       result.push_back(insts[pc]);
       continue;
     }
-    // The loops' states, innermost first: a count up to top, and whether the iteration began
-    // here, which matters only where the loop's body can match nothing (its test leaves then).
-    uint64_t rows = 1;
-    size_t kept = out.stateLoops.size();
-    for (size_t k = open.size(); k-- > 0;) {
-      const LoopPlace& place = loops[size_t(open[k])];
-      uint64_t counts = uint64_t(place.top) + 1, empties = place.emptyBody ? 2 : 1;
-      if (counts * empties == 1) continue;  // a * whose body takes something: one state
-      uint64_t stride = rows;
-      rows *= counts * empties;
-      if (rows > kMaxVisitRows) break;
-      out.stateLoops.push_back(StateLoop{open[k], place.top, uint32_t(stride), uint32_t(place.emptyBody ? stride * counts : 0)});
-    }
-    if (rows > kMaxVisitRows - out.visitRows) {
-      out.stateLoops.resize(kept);
-      result.push_back(insts[pc]);
-      marked = false;
-      continue;
-    }
-    Inst& visit = result.emplace_back();
+    Inst visit;
     visit.op = Op::kVisit;
-    visit.arg = int(out.visitRows);
-    visit.stateLoopsFrom = int(kept);
-    visit.stateLoopCount = int(out.stateLoops.size() - kept);
-    out.visitRows += uint32_t(rows);
+    uint64_t rows = AddStateLoops(out.stateLoops, loops, open, true, kMaxVisitRows - out.visitRows, visit);
+    if (rows) {
+      visit.arg = int(out.visitRows);
+      out.visitRows += uint32_t(rows);
+      result.push_back(visit);
+    } else {
+      marked = false;
+    }
     result.push_back(insts[pc]);
   }
   for (size_t pc = 0; pc < result.size(); ++pc) {

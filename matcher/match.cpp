@@ -263,6 +263,13 @@ class Machine {
   };
   __attribute__((noinline)) Entered EnterRepeatInLoop(int pc, const Byte* pos);
 
+  // The state of the loops around in at p (Program::stateLoops), from first: each loop's count up
+  // to its top, by its stride, and with kRow, for a kVisit's row, the emptyStride of each loop
+  // whose iteration began at p. began: one of them whose body can match nothing began it there,
+  // which a memo's state leaves out (MemoOf).
+  template <bool kRow>
+  QUELVANE_INLINE uint32_t LoopState(const Inst& in, uint32_t first, const Byte* p, bool& began) const;
+
   // The memo of the repeat in entered at p: inside loops, its slot for the state of their counts,
   // and whether taking no unit leaves the rest of the match in another state than the memo's,
   // that of the positions past p: when an iteration of one of the loops whose body can match
@@ -471,15 +478,8 @@ loopEndOp:
   pc = insts[pc].x;
   QUELVANE_NEXT();
 visitOp: {
-  const Inst& in = insts[pc];
-  uint32_t row = uint32_t(in.FirstRow());
-  const StateLoop* loop = prog_.stateLoops.data() + in.stateLoopsFrom;
-  for (const StateLoop* last = loop + in.stateLoopCount; loop != last; ++loop) {
-    intptr_t n = s_.counts[size_t(loop->loop)];
-    row += uint32_t(n < loop->top ? n : loop->top) * loop->stride;
-    if (pos == s_.iterationStarts[size_t(loop->loop)]) row += loop->emptyStride;
-  }
-  if (Visited(row, pos)) goto fail;
+  bool began = false;
+  if (Visited(LoopState<true>(insts[pc], uint32_t(insts[pc].FirstRow()), pos, began), pos)) goto fail;
   ++pc;
   QUELVANE_NEXT();
 }
@@ -811,16 +811,27 @@ Machine::Entered Machine::EnterRepeatInLoop(int pc, const Byte* pos) {
   return Entered{step, pc, pos};
 }
 
-Memo* Machine::MemoOf(const Inst& in, const Byte* p, bool& emptyHere) {
-  emptyHere = false;
-  if (!in.inLoop || in.MemoSlot() < 0) return &s_.memos[size_t(in.MemoSlot() + 1)];
-  uint64_t state = uint64_t(in.MemoSlot());
+template <bool kRow>
+uint32_t Machine::LoopState(const Inst& in, uint32_t first, const Byte* p, bool& began) const {
+  uint32_t state = first;
   const StateLoop* loop = prog_.stateLoops.data() + in.stateLoopsFrom;
   for (const StateLoop* last = loop + in.stateLoopCount; loop != last; ++loop) {
     intptr_t n = s_.counts[size_t(loop->loop)];
-    state += uint64_t(n < loop->top ? n : loop->top) * loop->stride;
-    if (loop->emptyStride && p == s_.iterationStarts[size_t(loop->loop)]) emptyHere = in.min == 0;
+    state += uint32_t(n < loop->top ? n : loop->top) * loop->stride;
+    if (p == s_.iterationStarts[size_t(loop->loop)]) {
+      if (kRow) state += loop->emptyStride;
+      began |= loop->emptyStride != 0;
+    }
   }
+  return state;
+}
+
+Memo* Machine::MemoOf(const Inst& in, const Byte* p, bool& emptyHere) {
+  emptyHere = false;
+  if (!in.inLoop || in.MemoSlot() < 0) return &s_.memos[size_t(in.MemoSlot() + 1)];
+  bool began = false;
+  const uint32_t state = LoopState<false>(in, uint32_t(in.MemoSlot()), p, began);
+  emptyHere = began && in.min == 0;
   if (!memoing_) {
     memoing_ = true;
     NewSearch(s_.loopMemos);

@@ -101,7 +101,8 @@ struct Inst {
 // A loop around an instruction whose state the rest of a match depends on. A kVisit's row is
 // FirstRow() plus, for each of its loops, stride * min(count, top), plus emptyStride when the
 // loop's iteration began at the position; a repeat's memo state is MemoSlot() plus the strides
-// of the counts alone (match.cpp says why).
+// of the counts alone (match.cpp says why). compile.cpp's AddStateLoops makes them for both, and
+// match.cpp's LoopState reads them.
 struct StateLoop {
   int loop;              // its counter
   int top;               // the count from which on the loop behaves the same: its max, or its min without one
