@@ -83,6 +83,9 @@ struct Memo {
   const unsigned char* stretchEnd = nullptr;
   const unsigned char* pendingEnd = nullptr;   // stretch end of the repeat being tried now
   const unsigned char* pendingFrom = nullptr;  // inside loops: where its failures would be known from
+
+  // Whether p lies in the stretch that the continuation is known to fail from.
+  bool Covers(const unsigned char* p) const { return failFrom && failFrom <= p && p <= stretchEnd; }
 };
 
 Scratch::Scratch() = default;
@@ -562,7 +565,7 @@ fail:
           bool ignored;
           const Memo& memo = *MemoOf(rep, e.pos, ignored);
           const Byte* next = e.pos + length;
-          if (memo.failFrom && memo.failFrom <= next && next <= memo.stretchEnd) {
+          if (memo.Covers(next)) {
             Learn(rep, begin_ + e.b, memo.stretchEnd);
             continue;
           }
@@ -735,7 +738,7 @@ Machine::Step Machine::EnterRepeat(int& pc, const Byte*& pos) {
   bool emptyHere = false;
   if (kInLoop) memo = MemoOf(in, pos, emptyHere);
   if (in.greedy) {
-    if (memo->failFrom && memo->failFrom <= pos && pos <= memo->stretchEnd) {
+    if (memo->Covers(pos)) {
       // Every choice fails as before, but for taking no unit where an iteration began: the
       // memo knows only the state past it.
       if (!emptyHere || !MayFollow(in, pos)) return kFail;
@@ -792,7 +795,7 @@ Machine::Step Machine::EnterRepeat(int& pc, const Byte*& pos) {
   // The choices from lowest up fail as before, but for taking no unit where an iteration began.
   intptr_t from = -1;
   if (Keeps(memo)) {
-    if (memo->failFrom && memo->failFrom <= lowest && lowest <= memo->stretchEnd) {
+    if (memo->Covers(lowest)) {
       if (!emptyHere) return kFail;
       pc = in.x;
       return kGo;
@@ -967,7 +970,7 @@ SearchResult TryStarts(const Program& program, const Byte* begin, const Byte* en
     const Byte* to = nullptr;
     for (int slot : program.gates) {
       const Memo& memo = scratch.memos[size_t(slot + 1)];
-      if (memo.failFrom && memo.failFrom <= s && s < memo.stretchEnd && memo.stretchEnd > to) to = memo.stretchEnd;
+      if (memo.Covers(s) && s < memo.stretchEnd && memo.stretchEnd > to) to = memo.stretchEnd;
     }
     return to;
   };
