@@ -198,6 +198,10 @@ intptr_t LeadRunBefore(const Byte* lo, const Byte* p) {
   return p - q;
 }
 
+// The backtracking machine of a search: Run tries one start, running the program from there an
+// instruction at a time, each by its handler (On and the name of its Op), and going back through
+// the stack (Backtrack) where one fails. The class lists what the machine does and holds; the
+// definitions follow in its order.
 class Machine {
  public:
   Machine(const Program& program, const Byte* begin, const Byte* end, Scratch& scratch, uint64_t steps,
@@ -207,15 +211,41 @@ class Machine {
   SearchResult Run(const Byte* start);
 
  private:
+  // How an instruction's handler goes on: to the instruction at pc, to the last alternative, or
+  // to the end of the search.
+  enum Step { kGo, kFail, kGiveUp };
+
+  // The run loop's handlers (Run), one for each Op, On and its name: each does what the
+  // instruction at pc says at pos and, on kGo, leaves pc and pos where the machine goes on. They
+  // are the loop's own code, inlined into it, so that each ends with its own jump to the next.
+  QUELVANE_INLINE Step OnUnit(int& pc, const Byte*& pos);  // kUnit, kClass, kAny, kAnyNotLF
+  QUELVANE_INLINE Step OnAssert(int& pc, const Byte* pos);
+  QUELVANE_INLINE Step OnSave(int& pc, const Byte* pos);
+  QUELVANE_INLINE Step OnClear(int& pc);
+  QUELVANE_INLINE Step OnSplit(int& pc, const Byte* pos);
+  QUELVANE_INLINE Step OnRepeatUnit(int& pc, const Byte*& pos);
+  QUELVANE_INLINE Step OnLoopStart(int& pc);
+  QUELVANE_INLINE Step OnLoopTest(int& pc, const Byte* pos);
+  QUELVANE_INLINE Step OnVisit(int& pc, const Byte* pos);
+
+  // The way back, where an instruction fails: pops the stack, undoing what each entry undoes, up
+  // to an entry that resumes the search (kGo, with pc and pos where it goes on); kFail once the
+  // stack is empty, when no match starts at the start being tried.
+  QUELVANE_INLINE Step Backtrack(int& pc, const Byte*& pos);
+  // Backtrack's entries that resume, Resume and the kind's name. An entry e at the top that is
+  // resumed again stays there; the repeats' entries return false once they have no choice left.
+  QUELVANE_INLINE void ResumeLoopExit(const Entry& e, int at, int& pc, const Byte*& pos);
+  QUELVANE_INLINE void ResumeLoopIterate(Entry& e, int at, int& pc, const Byte*& pos);
+  QUELVANE_INLINE bool ResumeGreedyRepeat(Entry& e, int at, int& pc, const Byte*& pos);
+  QUELVANE_INLINE bool ResumeLazyRepeat(Entry& e, int at, int& pc, const Byte*& pos);
+
+  // The stack: false where it would pass its limit.
   bool Push(EntryKind kind, int pc, const Byte* pos, int32_t a, intptr_t b);
+
+  // Units and assertions.
 
   // Whether the one-unit instruction in matches at p; its length in length.
   bool UnitMatches(const Inst& in, const Byte* p, int& length) const;
-
-  // Takes units matching in from p while fewer than max (-1: no bound) are taken and p is not
-  // stop; returns the end and adds the units taken to count (with no bound, count is not kept:
-  // nothing asks for it).
-  QUELVANE_INLINE const Byte* Scan(const Inst& in, const Byte* p, long max, const Byte* stop, long& count) const;
 
   // Whether the unit that ends at p, a unit boundary, is a word character. Two-byte units never
   // are, so only a word byte that could trail a lead byte before it needs a look further back.
@@ -227,9 +257,18 @@ class Machine {
   // unit) are answered at once; anything else is found by a walk back, which stops at the start
   // of this attempt (a unit boundary) or where the kept stretch ends, and is paid from the budget.
   bool UnitStartsAt(const Byte* q);
+  // Whether the unit that starts at p is a word character.
   bool WordAt(const Byte* p) const;
 
+  // Whether assertion holds at p.
   bool Check(Assertion assertion, const Byte* p);
+
+  // Repeats of one unit.
+
+  // Takes units matching in from p while fewer than max (-1: no bound) are taken and p is not
+  // stop; returns the end and adds the units taken to count (with no bound, count is not kept:
+  // nothing asks for it).
+  QUELVANE_INLINE const Byte* Scan(const Inst& in, const Byte* p, long max, const Byte* stop, long& count) const;
 
   // The unit boundary before p (p > lo, lo a boundary); run caches the lead run before p - 1,
   // so that a repeat giving back a run of lead bytes unit by unit walks over it once.
@@ -247,10 +286,6 @@ class Machine {
   // starts walking through a stretch too short for the repeat do not each take it again.
   QUELVANE_INLINE const Byte* Minimum(int pc, const Byte* p, long& count);
 
-  // How an instruction's handler goes on: to the instruction at pc, to the last alternative, or
-  // to the end of the search.
-  enum Step { kGo, kFail, kGiveUp };
-
   // Enters the repeat of one unit at pc from pos: on kGo, pc and pos are where the machine goes
   // on. Written once for repeats inside loops and outside them, so that those outside, which
   // most searches run, take none of the work of those inside.
@@ -265,6 +300,9 @@ class Machine {
     const Byte* pos;
   };
   __attribute__((noinline)) Entered EnterRepeatInLoop(int pc, const Byte* pos);
+
+  // What a search learns (the rule at the top of this file): the repeats' memos and the joins'
+  // marks.
 
   // The state of the loops around in at p (Program::stateLoops), from first: each loop's count up
   // to its top, by its stride, and with kRow, for a kVisit's row, the emptyStride of each loop
@@ -292,17 +330,19 @@ class Machine {
   // A lazy repeat's choices from from to to, a unit boundary where its units end, have all failed.
   void Learn(const Inst& in, const Byte* from, const Byte* to);
 
+  // Whether this search was at p in the state of row before; marks it so, and a new mark adds to
+  // the budget where the marks bound the search's work. A position past what a key holds, or a
+  // mark the table has no room for, is not kept, and the search is left to its budget there.
+  bool Visited(uint32_t row, const Byte* p);
+
+  // The budget.
+
   // Takes work from the budget; once it is spent, the next step ends the search.
   void Charge(uint64_t work) { steps_ = steps_ > work ? steps_ - work : 0; }
 
   // Once a mark or a memo is not kept, the marks no longer bound the search: it has left what its
   // budget would have without them.
   void Unbound();
-
-  // Whether this search was at p in the state of row before; marks it so, and a new mark adds to
-  // the budget where the marks bound the search's work. A position past what a key holds, or a
-  // mark the table has no room for, is not kept, and the search is left to its budget there.
-  bool Visited(uint32_t row, const Byte* p);
 
   // A stretch of lead bytes whose unit boundaries are known: from, a unit boundary, and every
   // byte up to to (not included) a lead byte, so the boundaries in it stand an even distance
@@ -354,7 +394,6 @@ inline Machine::Machine(const Program& program, const Byte* begin, const Byte* e
 
 SearchResult Machine::Run(const Byte* start) {
   const Inst* insts = prog_.insts.data();
-  intptr_t* caps = s_.captures.data();
   // Every group is unset here without a pass over them: the constructor unset them all, and an
   // attempt that fails undoes every write it made (each one pushed its restore entry), so a
   // start costs nothing in proportion to the number of groups.
@@ -380,206 +419,265 @@ SearchResult Machine::Run(const Byte* start) {
     if (steps_-- == 0) return SearchResult::kTooComplex; \
     goto* kHandlers[size_t(insts[pc].op)];               \
   } while (0)
+  // On as the handler's Step says.
+#define QUELVANE_ON(step)                                  \
+  do {                                                     \
+    switch (step) {                                        \
+      case kGo: QUELVANE_NEXT();                           \
+      case kFail: goto fail;                               \
+      case kGiveUp: return SearchResult::kTooComplex;      \
+    }                                                      \
+  } while (0)
 
   QUELVANE_NEXT();
-unitOp: {  // kUnit, kClass, kAny, kAnyNotLF
-  int length;
-  if (!UnitMatches(insts[pc], pos, length)) goto fail;
-  pos += length;
-  ++pc;
-  QUELVANE_NEXT();
-}
+unitOp:  // kUnit, kClass, kAny, kAnyNotLF
+  QUELVANE_ON(OnUnit(pc, pos));
 assertOp:
-  if (!Check(insts[pc].assertion, pos)) goto fail;
-  ++pc;
-  QUELVANE_NEXT();
-saveOp: {
-  int slot = insts[pc].CaptureSlot();
-  if (!Push(kRestoreCapture, 0, nullptr, slot, caps[slot])) return SearchResult::kTooComplex;
-  caps[slot] = pos - begin_;
-  ++pc;
-  QUELVANE_NEXT();
-}
-clearOp: {
-  int slot = insts[pc].CaptureSlot();
-  if (!Push(kRestoreCapture, 0, nullptr, slot, caps[slot]) ||
-      !Push(kRestoreCapture, 0, nullptr, slot + 1, caps[slot + 1]))
-    return SearchResult::kTooComplex;
-  caps[slot] = caps[slot + 1] = -1;
-  ++pc;
-  QUELVANE_NEXT();
-}
+  QUELVANE_ON(OnAssert(pc, pos));
+saveOp:
+  QUELVANE_ON(OnSave(pc, pos));
+clearOp:
+  QUELVANE_ON(OnClear(pc));
 splitOp:
-  if (!Push(kAlternative, insts[pc].y, pos, 0, 0)) return SearchResult::kTooComplex;
-  pc = insts[pc].x;
-  QUELVANE_NEXT();
+  QUELVANE_ON(OnSplit(pc, pos));
 jumpOp:
   pc = insts[pc].x;
   QUELVANE_NEXT();
-repeatOp: {
-  // Inside loops their state picks the memo; the one test is all that a repeat elsewhere pays.
-  Step step;
-  if (__builtin_expect(insts[pc].inLoop, false)) {
-    const Entered entered = EnterRepeatInLoop(pc, pos);
-    step = entered.step, pc = entered.pc, pos = entered.pos;
-  } else {
-    step = EnterRepeat<false>(pc, pos);
-  }
-  switch (step) {
+repeatOp:
+  QUELVANE_ON(OnRepeatUnit(pc, pos));
+loopStartOp:
+  QUELVANE_ON(OnLoopStart(pc));
+loopTestOp:
+  QUELVANE_ON(OnLoopTest(pc, pos));
+loopEndOp:
+  pc = insts[pc].x;
+  QUELVANE_NEXT();
+visitOp:
+  QUELVANE_ON(OnVisit(pc, pos));
+matchOp:
+  s_.captures[0] = start - begin_;
+  s_.captures[1] = pos - begin_;
+  return SearchResult::kMatch;
+fail:
+  switch (Backtrack(pc, pos)) {
     case kGo: QUELVANE_NEXT();
-    case kFail: goto fail;
+    case kFail: return SearchResult::kNoMatch;
     case kGiveUp: return SearchResult::kTooComplex;
   }
+  return SearchResult::kNoMatch;  // not reached
+#undef QUELVANE_ON
+#undef QUELVANE_NEXT
 }
-loopStartOp: {
+
+inline Machine::Step Machine::OnUnit(int& pc, const Byte*& pos) {
+  int length;
+  if (!UnitMatches(prog_.insts[size_t(pc)], pos, length)) return kFail;
+  pos += length;
+  ++pc;
+  return kGo;
+}
+
+inline Machine::Step Machine::OnAssert(int& pc, const Byte* pos) {
+  if (!Check(prog_.insts[size_t(pc)].assertion, pos)) return kFail;
+  ++pc;
+  return kGo;
+}
+
+inline Machine::Step Machine::OnSave(int& pc, const Byte* pos) {
+  intptr_t* caps = s_.captures.data();
+  int slot = prog_.insts[size_t(pc)].CaptureSlot();
+  if (!Push(kRestoreCapture, 0, nullptr, slot, caps[slot])) return kGiveUp;
+  caps[slot] = pos - begin_;
+  ++pc;
+  return kGo;
+}
+
+inline Machine::Step Machine::OnClear(int& pc) {
+  intptr_t* caps = s_.captures.data();
+  int slot = prog_.insts[size_t(pc)].CaptureSlot();
+  if (!Push(kRestoreCapture, 0, nullptr, slot, caps[slot]) ||
+      !Push(kRestoreCapture, 0, nullptr, slot + 1, caps[slot + 1]))
+    return kGiveUp;
+  caps[slot] = caps[slot + 1] = -1;
+  ++pc;
+  return kGo;
+}
+
+inline Machine::Step Machine::OnSplit(int& pc, const Byte* pos) {
+  const Inst& in = prog_.insts[size_t(pc)];
+  if (!Push(kAlternative, in.y, pos, 0, 0)) return kGiveUp;
+  pc = in.x;
+  return kGo;
+}
+
+inline Machine::Step Machine::OnRepeatUnit(int& pc, const Byte*& pos) {
+  // Inside loops their state picks the memo; the one test is all that a repeat elsewhere pays.
+  if (__builtin_expect(prog_.insts[size_t(pc)].inLoop, false)) {
+    const Entered entered = EnterRepeatInLoop(pc, pos);
+    pc = entered.pc, pos = entered.pos;
+    return entered.step;
+  }
+  return EnterRepeat<false>(pc, pos);
+}
+
+inline Machine::Step Machine::OnLoopStart(int& pc) {
   // An outermost loop's state is read only inside it, which the search enters again only through
   // here: what an entry would restore, nothing reads.
-  int loop = insts[pc].LoopIndex();
-  if (insts[pc].inLoop && !Push(kRestoreLoop, 0, s_.iterationStarts[loop], loop, s_.counts[loop]))
-    return SearchResult::kTooComplex;
+  const Inst& in = prog_.insts[size_t(pc)];
+  int loop = in.LoopIndex();
+  if (in.inLoop && !Push(kRestoreLoop, 0, s_.iterationStarts[loop], loop, s_.counts[loop])) return kGiveUp;
   s_.counts[loop] = 0;
   s_.iterationStarts[loop] = nullptr;
   ++pc;
-  QUELVANE_NEXT();
+  return kGo;
 }
-loopTestOp: {
+
+inline Machine::Step Machine::OnLoopTest(int& pc, const Byte* pos) {
   // The count goes up as an iteration begins, so that the one entry that undoes it is pushed
   // here and a greedy loop's way out shares it: an iteration costs the stack one entry, however
   // deeply the loop is nested. Counts stop at kMaxRepeat + 1, past every bound.
-  const Inst& in = insts[pc];
+  const Inst& in = prog_.insts[size_t(pc)];
   const int loop = in.LoopIndex();
   intptr_t n = s_.counts[loop];
   const Byte* began = s_.iterationStarts[loop];
   if (n >= in.min && pos == began) {
     pc = in.x;  // the last iteration matched the empty string: leave, as Perl does
-    QUELVANE_NEXT();
+    return kGo;
   }
   if (n >= in.min && in.max >= 0 && n >= in.max) {
     pc = in.x;
-    QUELVANE_NEXT();
+    return kGo;
   }
   if (in.follow >= 0 && (pos == end_ || !prog_.followSets[size_t(in.follow)].Has(unsigned(*pos)))) {
     // An iteration could not begin here: as if it had failed at once.
-    if (n < in.min) goto fail;
+    if (n < in.min) return kFail;
     pc = in.x;
-    QUELVANE_NEXT();
+    return kGo;
   }
   if (n >= in.min && !in.greedy) {
-    if (!Push(kLoopIterate, pc, pos, int32_t(n), reinterpret_cast<intptr_t>(began))) return SearchResult::kTooComplex;
+    if (!Push(kLoopIterate, pc, pos, int32_t(n), reinterpret_cast<intptr_t>(began))) return kGiveUp;
     pc = in.x;
-    QUELVANE_NEXT();
+    return kGo;
   }
   if (n >= in.min ? !Push(kLoopExit, pc, pos, int32_t(n), reinterpret_cast<intptr_t>(began))
                   : !Push(kRestoreLoop, 0, began, loop, n))
-    return SearchResult::kTooComplex;
+    return kGiveUp;
   s_.counts[loop] = n + (n <= kMaxRepeat);
   s_.iterationStarts[loop] = pos;
   ++pc;
-  QUELVANE_NEXT();
+  return kGo;
 }
-loopEndOp:
-  pc = insts[pc].x;
-  QUELVANE_NEXT();
-visitOp: {
-  bool began = false;
-  if (Visited(LoopState<true>(insts[pc], uint32_t(insts[pc].FirstRow()), pos, began), pos)) goto fail;
-  ++pc;
-  QUELVANE_NEXT();
-}
-matchOp:
-  caps[0] = start - begin_;
-  caps[1] = pos - begin_;
-  return SearchResult::kMatch;
 
-fail:
+inline Machine::Step Machine::OnVisit(int& pc, const Byte* pos) {
+  bool began = false;
+  const Inst& in = prog_.insts[size_t(pc)];
+  if (Visited(LoopState<true>(in, uint32_t(in.FirstRow()), pos, began), pos)) return kFail;
+  ++pc;
+  return kGo;
+}
+
+inline Machine::Step Machine::Backtrack(int& pc, const Byte*& pos) {
   for (;;) {
-    if (top_ == 0) return SearchResult::kNoMatch;
-    if (steps_-- == 0) return SearchResult::kTooComplex;
+    if (top_ == 0) return kFail;
+    if (steps_-- == 0) return kGiveUp;
     Entry& e = s_.stack[--top_];
-    int at = int(e.tag >> 4);
+    const int at = int(e.tag >> 4);
     switch (EntryKind(e.tag & 15)) {
       case kAlternative:
         pc = at, pos = e.pos;
-        break;
+        return kGo;
       case kRestoreCapture:
-        caps[e.a] = e.b;
-        continue;
+        s_.captures[size_t(e.a)] = e.b;
+        break;
       case kRestoreMemo:
         s_.memos[size_t(e.a)].pendingEnd = e.pos;
         s_.memos[size_t(e.a)].pendingFrom = reinterpret_cast<const Byte*>(e.b);
-        continue;
+        break;
       case kRestoreLoop:
         s_.counts[e.a] = e.b;
         s_.iterationStarts[e.a] = e.pos;
-        continue;
-      case kLoopExit: {
-        int loop = insts[at].LoopIndex();
-        s_.counts[loop] = e.a;
-        s_.iterationStarts[loop] = reinterpret_cast<const Byte*>(e.b);
-        pc = insts[at].x, pos = e.pos;
         break;
-      }
-      case kLoopIterate: {
-        // The iteration begins as at a greedy test, and the entry stays to undo it.
-        int loop = insts[at].LoopIndex();
-        intptr_t n = e.a;
-        const Byte* from = e.pos;
-        e = Entry{Tag(kRestoreLoop, 0), loop, reinterpret_cast<const Byte*>(e.b), n};
-        ++top_;
-        s_.counts[loop] = n + (n <= kMaxRepeat);
-        s_.iterationStarts[loop] = from;
-        pc = at + 1, pos = from;
+      case kLoopExit:
+        ResumeLoopExit(e, at, pc, pos);
+        return kGo;
+      case kLoopIterate:
+        ResumeLoopIterate(e, at, pc, pos);
+        return kGo;
+      case kGreedyRepeat:
+        if (ResumeGreedyRepeat(e, at, pc, pos)) return kGo;
         break;
-      }
-      case kGreedyRepeat: {
-        const Inst& rep = insts[at];
-        const Byte* lowest = begin_ + e.a;
-        const Byte* c = nullptr;
-        intptr_t run = e.b;
-        if (e.pos > lowest) c = Candidate(rep, lowest, Previous(lowest, e.pos, run), run);
-        if (!c) {
-          if (rep.MemoSlot() >= 0) {
-            bool ignored;
-            Memo* memo = rep.inLoop ? MemoOf(rep, lowest, ignored) : &s_.memos[size_t(rep.MemoSlot() + 1)];
-            const Byte* from = rep.inLoop ? memo->pendingFrom : lowest;
-            if (from && Keeps(memo)) memo->failFrom = from, memo->stretchEnd = memo->pendingEnd;
-          }
-          continue;
-        }
-        ++top_;
-        e.pos = c;
-        e.b = run;
-        pc = rep.x, pos = c;
-        if (rep.takesFollowByte) ++pos, ++pc;
+      case kLazyRepeat:
+        if (ResumeLazyRepeat(e, at, pc, pos)) return kGo;
         break;
-      }
-      case kLazyRepeat: {
-        const Inst& rep = insts[at];
-        int length;
-        if ((rep.max >= 0 && e.a >= rep.max) || !UnitMatches(insts[at + 1], e.pos, length)) {
-          if (e.b >= 0) Learn(rep, begin_ + e.b, e.pos);
-          continue;
-        }
-        if (e.b >= 0) {
-          // The next choices are known to fail: so do all of this entry's.
-          bool ignored;
-          const Memo& memo = *MemoOf(rep, e.pos, ignored);
-          const Byte* next = e.pos + length;
-          if (memo.Covers(next)) {
-            Learn(rep, begin_ + e.b, memo.stretchEnd);
-            continue;
-          }
-        }
-        ++top_;
-        e.pos += length;
-        if (e.a < INT32_MAX) ++e.a;
-        pc = rep.x, pos = e.pos;
-        break;
-      }
     }
-    QUELVANE_NEXT();  // on from the alternative taken
   }
-#undef QUELVANE_NEXT
+}
+
+inline void Machine::ResumeLoopExit(const Entry& e, int at, int& pc, const Byte*& pos) {
+  const Inst& test = prog_.insts[size_t(at)];
+  int loop = test.LoopIndex();
+  s_.counts[loop] = e.a;
+  s_.iterationStarts[loop] = reinterpret_cast<const Byte*>(e.b);
+  pc = test.x, pos = e.pos;
+}
+
+inline void Machine::ResumeLoopIterate(Entry& e, int at, int& pc, const Byte*& pos) {
+  // The iteration begins as at a greedy test, and the entry stays to undo it.
+  int loop = prog_.insts[size_t(at)].LoopIndex();
+  intptr_t n = e.a;
+  const Byte* from = e.pos;
+  e = Entry{Tag(kRestoreLoop, 0), loop, reinterpret_cast<const Byte*>(e.b), n};
+  ++top_;
+  s_.counts[loop] = n + (n <= kMaxRepeat);
+  s_.iterationStarts[loop] = from;
+  pc = at + 1, pos = from;
+}
+
+inline bool Machine::ResumeGreedyRepeat(Entry& e, int at, int& pc, const Byte*& pos) {
+  const Inst& rep = prog_.insts[size_t(at)];
+  const Byte* lowest = begin_ + e.a;
+  const Byte* c = nullptr;
+  intptr_t run = e.b;
+  if (e.pos > lowest) c = Candidate(rep, lowest, Previous(lowest, e.pos, run), run);
+  if (!c) {
+    if (rep.MemoSlot() >= 0) {
+      bool ignored;
+      Memo* memo = rep.inLoop ? MemoOf(rep, lowest, ignored) : &s_.memos[size_t(rep.MemoSlot() + 1)];
+      const Byte* from = rep.inLoop ? memo->pendingFrom : lowest;
+      if (from && Keeps(memo)) memo->failFrom = from, memo->stretchEnd = memo->pendingEnd;
+    }
+    return false;
+  }
+  ++top_;
+  e.pos = c;
+  e.b = run;
+  pc = rep.x, pos = c;
+  if (rep.takesFollowByte) ++pos, ++pc;
+  return true;
+}
+
+inline bool Machine::ResumeLazyRepeat(Entry& e, int at, int& pc, const Byte*& pos) {
+  const Inst& rep = prog_.insts[size_t(at)];
+  int length;
+  if ((rep.max >= 0 && e.a >= rep.max) || !UnitMatches(prog_.insts[size_t(at) + 1], e.pos, length)) {
+    if (e.b >= 0) Learn(rep, begin_ + e.b, e.pos);
+    return false;
+  }
+  if (e.b >= 0) {
+    // The next choices are known to fail: so do all of this entry's.
+    bool ignored;
+    const Memo& memo = *MemoOf(rep, e.pos, ignored);
+    const Byte* next = e.pos + length;
+    if (memo.Covers(next)) {
+      Learn(rep, begin_ + e.b, memo.stretchEnd);
+      return false;
+    }
+  }
+  ++top_;
+  e.pos += length;
+  if (e.a < INT32_MAX) ++e.a;
+  pc = rep.x, pos = e.pos;
+  return true;
 }
 
 inline bool Machine::Push(EntryKind kind, int pc, const Byte* pos, int32_t a, intptr_t b) {
@@ -611,37 +709,6 @@ inline bool Machine::UnitMatches(const Inst& in, const Byte* p, int& length) con
     case Op::kClass: return prog_.classes[in.ClassIndex()].set.MatchesPair(code);
     default: return true;
   }
-}
-
-const Byte* Machine::Scan(const Inst& in, const Byte* p, long max, const Byte* stop, long& count) const {
-  if (in.op == Op::kClass) {
-    const ProgramClass& cls = prog_.classes[in.ClassIndex()];
-    const Byte* limit = stop ? stop : end_;
-    if (max < 0) return PassClass(cls, p, limit);  // the common case: no count to keep
-    while (count != max && p < limit) {
-      Byte b = *p;
-      if (IsLeadByte(b) && p + 1 < end_ && IsTrailByte(p[1])) {
-        if (!cls.set.MatchesPair((unsigned(b) << 8) | p[1])) break;
-        p += 2;
-      } else {
-        if (!cls.scan.single[b]) break;
-        ++p;
-      }
-      ++count;
-    }
-    return p;
-  }
-  if (max < 0 && (in.op == Op::kAny || in.op == Op::kAnyNotLF)) {
-    // Every unit, or every unit but a line feed, which never trails and so ends the scan
-    // wherever it stands; the limit is a unit boundary.
-    const Byte* limit = stop ? stop : end_;
-    if (in.op == Op::kAny || p == limit) return limit;
-    const Byte* lineFeed = static_cast<const Byte*>(std::memchr(p, '\n', size_t(limit - p)));
-    return lineFeed ? lineFeed : limit;
-  }
-  int length;
-  while (count != max && p != stop && UnitMatches(in, p, length)) p += length, ++count;
-  return p;
 }
 
 inline bool Machine::WordBefore(const Byte* p) {
@@ -677,6 +744,37 @@ inline bool Machine::Check(Assertion assertion, const Byte* p) {
     case Assertion::kNotWordBoundary: return WordBefore(p) == WordAt(p);
   }
   return false;
+}
+
+const Byte* Machine::Scan(const Inst& in, const Byte* p, long max, const Byte* stop, long& count) const {
+  if (in.op == Op::kClass) {
+    const ProgramClass& cls = prog_.classes[in.ClassIndex()];
+    const Byte* limit = stop ? stop : end_;
+    if (max < 0) return PassClass(cls, p, limit);  // the common case: no count to keep
+    while (count != max && p < limit) {
+      Byte b = *p;
+      if (IsLeadByte(b) && p + 1 < end_ && IsTrailByte(p[1])) {
+        if (!cls.set.MatchesPair((unsigned(b) << 8) | p[1])) break;
+        p += 2;
+      } else {
+        if (!cls.scan.single[b]) break;
+        ++p;
+      }
+      ++count;
+    }
+    return p;
+  }
+  if (max < 0 && (in.op == Op::kAny || in.op == Op::kAnyNotLF)) {
+    // Every unit, or every unit but a line feed, which never trails and so ends the scan
+    // wherever it stands; the limit is a unit boundary.
+    const Byte* limit = stop ? stop : end_;
+    if (in.op == Op::kAny || p == limit) return limit;
+    const Byte* lineFeed = static_cast<const Byte*>(std::memchr(p, '\n', size_t(limit - p)));
+    return lineFeed ? lineFeed : limit;
+  }
+  int length;
+  while (count != max && p != stop && UnitMatches(in, p, length)) p += length, ++count;
+  return p;
 }
 
 inline const Byte* Machine::Previous(const Byte* lo, const Byte* p, intptr_t& run) const {
@@ -869,12 +967,6 @@ inline void Machine::Learn(const Inst& in, const Byte* from, const Byte* to) {
   if (Keeps(memo)) memo->failFrom = from, memo->stretchEnd = to;
 }
 
-inline void Machine::Unbound() {
-  steps_ = steps_ > credited_ ? steps_ - credited_ : 0;
-  credited_ = 0;
-  stepsPerMark_ = 0;
-}
-
 inline bool Machine::Visited(uint32_t row, const Byte* p) {
   if (!marking_) {
     marking_ = true;
@@ -894,6 +986,13 @@ inline bool Machine::Visited(uint32_t row, const Byte* p) {
   credited_ += stepsPerMark_;
   return false;
 }
+
+inline void Machine::Unbound() {
+  steps_ = steps_ > credited_ ? steps_ - credited_ : 0;
+  credited_ = 0;
+  stepsPerMark_ = 0;
+}
+
 
 
 // Where the units of Program::required stand next, at or after the start being tried: a match
