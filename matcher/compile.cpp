@@ -1,11 +1,15 @@
 // Compiling: the tree of nodes into a program for the backtracking machine of match.cpp.
 //
 // Alternation becomes kSplit chains in Perl's order. A repeat of one unit becomes kRepeatUnit,
-// which the machine runs as a tight loop; any other repeat becomes a counted loop
-// (kLoopStart/kLoopTest/kLoopEnd) so that {n,m} never multiplies the program. Besides the
-// instructions, the compiler works out where a match can start (an anchor, the possible first
-// bytes) and, for each repeat of one unit, the bytes its continuation can start with; the tables
-// the scans read of these and of each class are made in scan.cpp.
+// which the machine runs as a tight loop, with a memo where it has no bound (inside loops, one
+// for each state of their counts); any other repeat becomes a counted loop
+// (kLoopStart/kLoopTest/kLoopEnd) so that {n,m} never multiplies the program. Every place where
+// paths of the program join gets a kVisit (AddVisits), whose mark a search sets for the state of
+// the loops around it. Besides the instructions, the compiler works out where a match can start
+// (an anchor, the possible first bytes, the prefix of every match), the bytes the continuation of
+// each repeat and each loop's iteration can start with, the memo repeats that gate starts
+// (Program::gates) and the units every match holds (Program::required); the tables the scans
+// read of the starts and of each class are made in scan.cpp.
 #include "program.h"
 #include "units.h"
 

@@ -54,8 +54,9 @@
 // it, whatever the subject's length, but for the scans of a repeat with a bound and a choice
 // (a{0,1000}), which takes its units again at every entry: there each new mark adds
 // Budget::stepsPerMark steps, more than a search does from one join to the next, so that every
-// search whose marks fit is answered. Once a mark or a memo finds no room, the marks no longer bound the search, and it has
-// only what it would have had without them. Whatever is added here must keep to this.
+// search whose marks fit is answered. Once a mark or a memo finds no room, the marks no longer
+// bound the search, and it has only what it would have had without them. Whatever is added here
+// must keep to this.
 #include <algorithm>
 #include <cstring>
 

@@ -30,7 +30,7 @@ void PatternText::Assign(const char* text) {
 bool PatternText::Same(const char* text) const {
   if (!padded_) return false;
 #if defined(_WIN32) && defined(QUELVANE_SSE2_CODE)
-  // msvcrt's strcmp goes byte by byte (under Wine it took longer than many a short search);
+  // msvcrt's strcmp goes byte by byte (under Wine it takes longer than many a short search);
   // glibc's is quicker than the blocks.
   if (CurrentScanLevel() >= ScanLevel::kSse2) return SameSse2(text);
 #endif
