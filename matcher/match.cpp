@@ -292,6 +292,10 @@ class Machine {
   // most searches run, take none of the work of those inside.
   template <bool kInLoop>
   QUELVANE_INLINE Step EnterRepeat(int& pc, const Byte*& pos);
+  // EnterRepeat's two ways, with the repeat's memo, and emptyHere as MemoOf tells it.
+  template <bool kInLoop>
+  QUELVANE_INLINE Step EnterGreedyRepeat(int& pc, const Byte*& pos, Memo& memo, bool emptyHere);
+  QUELVANE_INLINE Step EnterLazyRepeat(int& pc, const Byte*& pos, Memo& memo, bool emptyHere);
 
   // EnterRepeat for a repeat inside loops, out of the machine's loop, so that the loop keeps its
   // registers and its code for the repeats that most searches run.
@@ -832,69 +836,78 @@ const Byte* Machine::Minimum(int pc, const Byte* p, long& count) {
 template <bool kInLoop>
 Machine::Step Machine::EnterRepeat(int& pc, const Byte*& pos) {
   const Inst& in = prog_.insts[size_t(pc)];
-  const Inst& unit = prog_.insts[size_t(pc) + 1];
   Memo* memo = &s_.memos[size_t(in.MemoSlot() + 1)];
   bool emptyHere = false;
   if (kInLoop) memo = MemoOf(in, pos, emptyHere);
-  if (in.greedy) {
-    if (memo->Covers(pos)) {
-      // Every choice fails as before, but for taking no unit where an iteration began: the
-      // memo knows only the state past it.
-      if (!emptyHere || !MayFollow(in, pos)) return kFail;
-      pc = in.x;
-      if (in.takesFollowByte) ++pos, ++pc;
-      return kGo;
-    }
-    long count = 0;
-    const Byte* lowest;
-    const Byte* stop;
-    const Byte* p;
-    // The scan stops where an earlier failure is known to stretch from.
-    if (in.min == 1) {
-      // The common +: its one unit is the scan's first, with no look of its own.
-      stop = memo->failFrom && memo->failFrom > pos ? memo->failFrom : nullptr;
-      p = Scan(unit, pos, in.max, stop, count);
-      if (p == pos) return kFail;
-      lowest = pos + UnitLength(pos, end_);
-    } else {
-      lowest = Minimum(pc, pos, count);
-      if (!lowest) return kFail;
-      stop = memo->failFrom && memo->failFrom >= lowest ? memo->failFrom : nullptr;
-      p = Scan(unit, lowest, in.max, stop, count);
-    }
-    const Byte* known = stop && p == stop && (count != in.max) ? stop : nullptr;
-    uint64_t scanned = uint64_t(p - pos);
-    if (known) p = memo->stretchEnd;
-    if (steps_ <= scanned) return kGiveUp;
-    steps_ -= scanned;
-    if (kInLoop && !PendInLoop(*memo, pos, lowest, p, emptyHere)) return kGiveUp;
-    memo->pendingEnd = p;
-    intptr_t run = -1;
-    const Byte* c = nullptr;
-    if (!known) c = Candidate(in, lowest, p, run);
-    else if (known != lowest) c = Candidate(in, lowest, Previous(lowest, known, run), run);
-    if (!c) {
-      if (Keeps(memo)) {
-        const Byte* from = kInLoop ? memo->pendingFrom : lowest;
-        if (from) memo->failFrom = from, memo->stretchEnd = p;
-      }
-      return kFail;
-    }
-    // With no shorter choice left there is nothing to come back to.
-    if (c > lowest && !Push(kGreedyRepeat, pc, c, int32_t(lowest - begin_), run)) return kGiveUp;
-    pos = c;
+  if (in.greedy) return EnterGreedyRepeat<kInLoop>(pc, pos, *memo, emptyHere);
+  return EnterLazyRepeat(pc, pos, *memo, emptyHere);
+}
+
+template <bool kInLoop>
+Machine::Step Machine::EnterGreedyRepeat(int& pc, const Byte*& pos, Memo& memo, bool emptyHere) {
+  const Inst& in = prog_.insts[size_t(pc)];
+  const Inst& unit = prog_.insts[size_t(pc) + 1];
+  if (memo.Covers(pos)) {
+    // Every choice fails as before, but for taking no unit where an iteration began: the
+    // memo knows only the state past it.
+    if (!emptyHere || !MayFollow(in, pos)) return kFail;
     pc = in.x;
     if (in.takesFollowByte) ++pos, ++pc;
     return kGo;
   }
+  long count = 0;
+  const Byte* lowest;
+  const Byte* stop;
+  const Byte* p;
+  // The scan stops where an earlier failure is known to stretch from.
+  if (in.min == 1) {
+    // The common +: its one unit is the scan's first, with no look of its own.
+    stop = memo.failFrom && memo.failFrom > pos ? memo.failFrom : nullptr;
+    p = Scan(unit, pos, in.max, stop, count);
+    if (p == pos) return kFail;
+    lowest = pos + UnitLength(pos, end_);
+  } else {
+    lowest = Minimum(pc, pos, count);
+    if (!lowest) return kFail;
+    stop = memo.failFrom && memo.failFrom >= lowest ? memo.failFrom : nullptr;
+    p = Scan(unit, lowest, in.max, stop, count);
+  }
+  const Byte* known = stop && p == stop && (count != in.max) ? stop : nullptr;
+  uint64_t scanned = uint64_t(p - pos);
+  if (known) p = memo.stretchEnd;
+  if (steps_ <= scanned) return kGiveUp;
+  steps_ -= scanned;
+  if (kInLoop && !PendInLoop(memo, pos, lowest, p, emptyHere)) return kGiveUp;
+  memo.pendingEnd = p;
+  intptr_t run = -1;
+  const Byte* c = nullptr;
+  if (!known) c = Candidate(in, lowest, p, run);
+  else if (known != lowest) c = Candidate(in, lowest, Previous(lowest, known, run), run);
+  if (!c) {
+    if (Keeps(&memo)) {
+      const Byte* from = kInLoop ? memo.pendingFrom : lowest;
+      if (from) memo.failFrom = from, memo.stretchEnd = p;
+    }
+    return kFail;
+  }
+  // With no shorter choice left there is nothing to come back to.
+  if (c > lowest && !Push(kGreedyRepeat, pc, c, int32_t(lowest - begin_), run)) return kGiveUp;
+  pos = c;
+  pc = in.x;
+  if (in.takesFollowByte) ++pos, ++pc;
+  return kGo;
+}
+
+inline Machine::Step Machine::EnterLazyRepeat(int& pc, const Byte*& pos, Memo& memo, bool emptyHere) {
+  const Inst& in = prog_.insts[size_t(pc)];
   long count = 0;
   const Byte* lowest = Minimum(pc, pos, count);
   if (!lowest) return kFail;
   Charge(uint64_t(lowest - pos));
   // The choices from lowest up fail as before, but for taking no unit where an iteration began.
   intptr_t from = -1;
-  if (Keeps(memo)) {
-    if (memo->Covers(lowest)) {
+  if (Keeps(&memo)) {
+    if (memo.Covers(lowest)) {
       if (!emptyHere) return kFail;
       pc = in.x;
       return kGo;
