@@ -435,30 +435,19 @@ SearchResult Machine::Run(const Byte* start) {
   } while (0)
 
   QUELVANE_NEXT();
-unitOp:  // kUnit, kClass, kAny, kAnyNotLF
-  QUELVANE_ON(OnUnit(pc, pos));
-assertOp:
-  QUELVANE_ON(OnAssert(pc, pos));
-saveOp:
-  QUELVANE_ON(OnSave(pc, pos));
-clearOp:
-  QUELVANE_ON(OnClear(pc));
-splitOp:
-  QUELVANE_ON(OnSplit(pc, pos));
-jumpOp:
-  pc = insts[pc].x;
-  QUELVANE_NEXT();
-repeatOp:
-  QUELVANE_ON(OnRepeatUnit(pc, pos));
-loopStartOp:
-  QUELVANE_ON(OnLoopStart(pc));
-loopTestOp:
-  QUELVANE_ON(OnLoopTest(pc, pos));
-loopEndOp:
-  pc = insts[pc].x;
-  QUELVANE_NEXT();
-visitOp:
-  QUELVANE_ON(OnVisit(pc, pos));
+unitOp:      QUELVANE_ON(OnUnit(pc, pos));  // kUnit, kClass, kAny, kAnyNotLF
+assertOp:    QUELVANE_ON(OnAssert(pc, pos));
+saveOp:      QUELVANE_ON(OnSave(pc, pos));
+clearOp:     QUELVANE_ON(OnClear(pc));
+splitOp:     QUELVANE_ON(OnSplit(pc, pos));
+jumpOp:      pc = insts[pc].x;
+             QUELVANE_NEXT();
+repeatOp:    QUELVANE_ON(OnRepeatUnit(pc, pos));
+loopStartOp: QUELVANE_ON(OnLoopStart(pc));
+loopTestOp:  QUELVANE_ON(OnLoopTest(pc, pos));
+loopEndOp:   pc = insts[pc].x;
+             QUELVANE_NEXT();
+visitOp:     QUELVANE_ON(OnVisit(pc, pos));
 matchOp:
   s_.captures[0] = start - begin_;
   s_.captures[1] = pos - begin_;
