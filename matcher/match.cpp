@@ -358,6 +358,9 @@ class Machine {
   };
 
   const Program& prog_;
+  // prog_.insts, which every handler reads: here, one load away, rather than two through prog_
+  // on the way from one step to the next.
+  const Inst* const insts_;
   const Byte* begin_;
   const Byte* end_;
   Scratch& s_;
@@ -381,8 +384,8 @@ class Machine {
 
 inline Machine::Machine(const Program& program, const Byte* begin, const Byte* end, Scratch& scratch,
                         uint64_t steps, size_t stackLimit, uint64_t stepsPerMark)
-    : prog_(program), begin_(begin), end_(end), s_(scratch), steps_(steps), stackLimit_(stackLimit),
-      stepsPerMark_(stepsPerMark) {
+    : prog_(program), insts_(program.insts.data()), begin_(begin), end_(end), s_(scratch), steps_(steps),
+      stackLimit_(stackLimit), stepsPerMark_(stepsPerMark) {
   Reset(s_.captures, 2 * size_t(program.captures + 1), intptr_t(-1));
   Reset(s_.counts, size_t(program.loops), intptr_t(0));
   Reset(s_.iterationStarts, size_t(program.loops), static_cast<const Byte*>(nullptr));
@@ -398,7 +401,7 @@ inline Machine::Machine(const Program& program, const Byte* begin, const Byte* e
 }
 
 SearchResult Machine::Run(const Byte* start) {
-  const Inst* insts = prog_.insts.data();
+  const Inst* const insts = insts_;  // held in a register through the loop where it can be
   // Every group is unset here without a pass over them: the constructor unset them all, and an
   // attempt that fails undoes every write it made (each one pushed its restore entry), so a
   // start costs nothing in proportion to the number of groups.
@@ -465,21 +468,21 @@ fail:
 
 inline Machine::Step Machine::OnUnit(int& pc, const Byte*& pos) {
   int length;
-  if (!UnitMatches(prog_.insts[size_t(pc)], pos, length)) return kFail;
+  if (!UnitMatches(insts_[size_t(pc)], pos, length)) return kFail;
   pos += length;
   ++pc;
   return kGo;
 }
 
 inline Machine::Step Machine::OnAssert(int& pc, const Byte* pos) {
-  if (!Check(prog_.insts[size_t(pc)].assertion, pos)) return kFail;
+  if (!Check(insts_[size_t(pc)].assertion, pos)) return kFail;
   ++pc;
   return kGo;
 }
 
 inline Machine::Step Machine::OnSave(int& pc, const Byte* pos) {
   intptr_t* caps = s_.captures.data();
-  int slot = prog_.insts[size_t(pc)].CaptureSlot();
+  int slot = insts_[size_t(pc)].CaptureSlot();
   if (!Push(kRestoreCapture, 0, nullptr, slot, caps[slot])) return kGiveUp;
   caps[slot] = pos - begin_;
   ++pc;
@@ -488,7 +491,7 @@ inline Machine::Step Machine::OnSave(int& pc, const Byte* pos) {
 
 inline Machine::Step Machine::OnClear(int& pc) {
   intptr_t* caps = s_.captures.data();
-  int slot = prog_.insts[size_t(pc)].CaptureSlot();
+  int slot = insts_[size_t(pc)].CaptureSlot();
   if (!Push(kRestoreCapture, 0, nullptr, slot, caps[slot]) ||
       !Push(kRestoreCapture, 0, nullptr, slot + 1, caps[slot + 1]))
     return kGiveUp;
@@ -498,7 +501,7 @@ inline Machine::Step Machine::OnClear(int& pc) {
 }
 
 inline Machine::Step Machine::OnSplit(int& pc, const Byte* pos) {
-  const Inst& in = prog_.insts[size_t(pc)];
+  const Inst& in = insts_[size_t(pc)];
   if (!Push(kAlternative, in.y, pos, 0, 0)) return kGiveUp;
   pc = in.x;
   return kGo;
@@ -506,7 +509,7 @@ inline Machine::Step Machine::OnSplit(int& pc, const Byte* pos) {
 
 inline Machine::Step Machine::OnRepeatUnit(int& pc, const Byte*& pos) {
   // Inside loops their state picks the memo; the one test is all that a repeat elsewhere pays.
-  if (__builtin_expect(prog_.insts[size_t(pc)].inLoop, false)) {
+  if (__builtin_expect(insts_[size_t(pc)].inLoop, false)) {
     const Entered entered = EnterRepeatInLoop(pc, pos);
     pc = entered.pc, pos = entered.pos;
     return entered.step;
@@ -517,7 +520,7 @@ inline Machine::Step Machine::OnRepeatUnit(int& pc, const Byte*& pos) {
 inline Machine::Step Machine::OnLoopStart(int& pc) {
   // An outermost loop's state is read only inside it, which the search enters again only through
   // here: what an entry would restore, nothing reads.
-  const Inst& in = prog_.insts[size_t(pc)];
+  const Inst& in = insts_[size_t(pc)];
   int loop = in.LoopIndex();
   if (in.inLoop && !Push(kRestoreLoop, 0, s_.iterationStarts[loop], loop, s_.counts[loop])) return kGiveUp;
   s_.counts[loop] = 0;
@@ -530,7 +533,7 @@ inline Machine::Step Machine::OnLoopTest(int& pc, const Byte* pos) {
   // The count goes up as an iteration begins, so that the one entry that undoes it is pushed
   // here and a greedy loop's way out shares it: an iteration costs the stack one entry, however
   // deeply the loop is nested. Counts stop at kMaxRepeat + 1, past every bound.
-  const Inst& in = prog_.insts[size_t(pc)];
+  const Inst& in = insts_[size_t(pc)];
   const int loop = in.LoopIndex();
   intptr_t n = s_.counts[loop];
   const Byte* began = s_.iterationStarts[loop];
@@ -564,7 +567,7 @@ inline Machine::Step Machine::OnLoopTest(int& pc, const Byte* pos) {
 
 inline Machine::Step Machine::OnVisit(int& pc, const Byte* pos) {
   bool began = false;
-  const Inst& in = prog_.insts[size_t(pc)];
+  const Inst& in = insts_[size_t(pc)];
   if (Visited(LoopState<true>(in, uint32_t(in.FirstRow()), pos, began), pos)) return kFail;
   ++pc;
   return kGo;
@@ -608,7 +611,7 @@ inline Machine::Step Machine::Backtrack(int& pc, const Byte*& pos) {
 }
 
 inline void Machine::ResumeLoopExit(const Entry& e, int at, int& pc, const Byte*& pos) {
-  const Inst& test = prog_.insts[size_t(at)];
+  const Inst& test = insts_[size_t(at)];
   int loop = test.LoopIndex();
   s_.counts[loop] = e.a;
   s_.iterationStarts[loop] = reinterpret_cast<const Byte*>(e.b);
@@ -617,7 +620,7 @@ inline void Machine::ResumeLoopExit(const Entry& e, int at, int& pc, const Byte*
 
 inline void Machine::ResumeLoopIterate(Entry& e, int at, int& pc, const Byte*& pos) {
   // The iteration begins as at a greedy test, and the entry stays to undo it.
-  int loop = prog_.insts[size_t(at)].LoopIndex();
+  int loop = insts_[size_t(at)].LoopIndex();
   intptr_t n = e.a;
   const Byte* from = e.pos;
   e = Entry{Tag(kRestoreLoop, 0), loop, reinterpret_cast<const Byte*>(e.b), n};
@@ -628,7 +631,7 @@ inline void Machine::ResumeLoopIterate(Entry& e, int at, int& pc, const Byte*& p
 }
 
 inline bool Machine::ResumeGreedyRepeat(Entry& e, int at, int& pc, const Byte*& pos) {
-  const Inst& rep = prog_.insts[size_t(at)];
+  const Inst& rep = insts_[size_t(at)];
   const Byte* lowest = begin_ + e.a;
   const Byte* c = nullptr;
   intptr_t run = e.b;
@@ -651,9 +654,9 @@ inline bool Machine::ResumeGreedyRepeat(Entry& e, int at, int& pc, const Byte*& 
 }
 
 inline bool Machine::ResumeLazyRepeat(Entry& e, int at, int& pc, const Byte*& pos) {
-  const Inst& rep = prog_.insts[size_t(at)];
+  const Inst& rep = insts_[size_t(at)];
   int length;
-  if ((rep.max >= 0 && e.a >= rep.max) || !UnitMatches(prog_.insts[size_t(at) + 1], e.pos, length)) {
+  if ((rep.max >= 0 && e.a >= rep.max) || !UnitMatches(insts_[size_t(at) + 1], e.pos, length)) {
     if (e.b >= 0) Learn(rep, begin_ + e.b, e.pos);
     return false;
   }
@@ -806,16 +809,16 @@ inline const Byte* Machine::Candidate(const Inst& in, const Byte* lo, const Byte
 }
 
 const Byte* Machine::Minimum(int pc, const Byte* p, long& count) {
-  const Inst& in = prog_.insts[size_t(pc)];
+  const Inst& in = insts_[size_t(pc)];
   if (in.min == 0) return p;
   if (in.min == 1) {  // the common +: one unit, without a counting scan
     int length;
-    if (!UnitMatches(prog_.insts[size_t(pc) + 1], p, length)) return nullptr;
+    if (!UnitMatches(insts_[size_t(pc) + 1], p, length)) return nullptr;
     count = 1;
     return p + length;
   }
   if (pc == short_.pc && short_.from <= p && p <= short_.to) return nullptr;
-  const Byte* q = Scan(prog_.insts[size_t(pc) + 1], p, in.min, nullptr, count);
+  const Byte* q = Scan(insts_[size_t(pc) + 1], p, in.min, nullptr, count);
   if (count == in.min) return q;  // paid for with the rest of the repeat's units
   Charge(uint64_t(q - p));
   short_ = ShortStretch{pc, p, q};
@@ -824,7 +827,7 @@ const Byte* Machine::Minimum(int pc, const Byte* p, long& count) {
 
 template <bool kInLoop>
 Machine::Step Machine::EnterRepeat(int& pc, const Byte*& pos) {
-  const Inst& in = prog_.insts[size_t(pc)];
+  const Inst& in = insts_[size_t(pc)];
   Memo* memo = &s_.memos[size_t(in.MemoSlot() + 1)];
   bool emptyHere = false;
   if (kInLoop) memo = MemoOf(in, pos, emptyHere);
@@ -834,8 +837,8 @@ Machine::Step Machine::EnterRepeat(int& pc, const Byte*& pos) {
 
 template <bool kInLoop>
 Machine::Step Machine::EnterGreedyRepeat(int& pc, const Byte*& pos, Memo& memo, bool emptyHere) {
-  const Inst& in = prog_.insts[size_t(pc)];
-  const Inst& unit = prog_.insts[size_t(pc) + 1];
+  const Inst& in = insts_[size_t(pc)];
+  const Inst& unit = insts_[size_t(pc) + 1];
   if (memo.Covers(pos)) {
     // Every choice fails as before, but for taking no unit where an iteration began: the
     // memo knows only the state past it.
@@ -888,7 +891,7 @@ Machine::Step Machine::EnterGreedyRepeat(int& pc, const Byte*& pos, Memo& memo, 
 }
 
 inline Machine::Step Machine::EnterLazyRepeat(int& pc, const Byte*& pos, Memo& memo, bool emptyHere) {
-  const Inst& in = prog_.insts[size_t(pc)];
+  const Inst& in = insts_[size_t(pc)];
   long count = 0;
   const Byte* lowest = Minimum(pc, pos, count);
   if (!lowest) return kFail;
