@@ -13,9 +13,11 @@
 #include <vector>
 
 #include "bregexp.h"
-#include "engine.h"
 #include "memory_guard.h"
 #include "pattern_text.h"
+#include "program.h"
+#include "regexp.h"
+#include "search.h"
 
 namespace {
 

@@ -1,15 +1,29 @@
 // Compiling: the tree of nodes into a program for the backtracking machine of match.cpp.
 //
 // Alternation becomes kSplit chains in Perl's order. A repeat of one unit becomes kRepeatUnit,
-// which the machine runs as a tight loop; any other repeat becomes a counted loop
-// (kLoopStart/kLoopTest/kLoopEnd) so that {n,m} never multiplies the program. Besides the
-// instructions, the compiler works out where a match can start (an anchor, the possible first
-// bytes) and, for each repeat of one unit, the bytes its continuation can start with; the tables
-// the scans read of these and of each class are made in scan.cpp.
-#include "engine.h"
+// which the machine runs as a tight loop, with a memo where it has no bound (inside loops, one
+// for each state of their counts); any other repeat becomes a counted loop
+// (kLoopStart/kLoopTest/kLoopEnd) so that {n,m} never multiplies the program. Every place where
+// paths of the program join gets a kVisit (AddVisits), whose mark a search sets for the state of
+// the loops around it. Besides the instructions, the compiler works out where a match can start
+// (an anchor, the possible first bytes, the prefix of every match), the bytes the continuation of
+// each repeat and each loop's iteration can start with, the memo repeats that gate starts
+// (Program::gates) and the units every match holds (Program::required); the tables the scans
+// read of the starts and of each class are made in scan.cpp.
+#include "program.h"
+#include "units.h"
 
 namespace matcher {
 namespace {
+
+// The lead bytes as a set.
+constexpr ByteSet LeadByteSet() {
+  ByteSet set;
+  for (unsigned b = 0; b < 256; ++b)
+    if (kByteKinds.lead[b]) set.Add(b);
+  return set;
+}
+inline constexpr ByteSet kLeadBytes = LeadByteSet();
 
 bool IsSingleUnit(const Node& node) {
   return node.kind == NodeKind::kLiteral || node.kind == NodeKind::kClass || node.kind == NodeKind::kAny;
@@ -167,6 +181,32 @@ struct LoopPlace {
   bool emptyBody = false;  // its body can match the empty string
 };
 
+// The loops of open (the loops around an instruction, outermost first) whose state the rest of a
+// match from the instruction depends on, appended to stateLoops innermost first and given to in
+// (Inst::stateLoopsFrom): each loop's count up to its top, and, for a kVisit's rows (withEmpty),
+// whether the loop's iteration began at the position where its body can match nothing (its test
+// leaves then). Returns the number of states they number; 0, with nothing appended, where that
+// would pass most.
+uint64_t AddStateLoops(std::vector<StateLoop>& stateLoops, const std::vector<LoopPlace>& loops,
+                       const std::vector<int>& open, bool withEmpty, uint64_t most, Inst& in) {
+  const size_t kept = stateLoops.size();
+  uint64_t states = 1;
+  for (size_t k = open.size(); k-- > 0;) {
+    const LoopPlace& place = loops[size_t(open[k])];
+    if (place.top == 0 && !place.emptyBody) continue;  // a * whose body takes something: one state
+    const uint64_t counts = uint64_t(place.top) + 1, stride = states;
+    states *= withEmpty && place.emptyBody ? 2 * counts : counts;
+    if (states > most) {
+      stateLoops.resize(kept);
+      return 0;
+    }
+    stateLoops.push_back(StateLoop{open[k], place.top, uint32_t(stride), place.emptyBody ? uint32_t(stride * counts) : 0});
+  }
+  in.stateLoopsFrom = int(kept);
+  in.stateLoopCount = int(stateLoops.size() - kept);
+  return states;
+}
+
 class Compiler {
  public:
   explicit Compiler(Program& out) : out_(out) {}
@@ -255,21 +295,10 @@ class Compiler {
         in.arg = out_.memos++;
       } else if (node.max < 0) {
         // Its memo states, numbered apart from the slots of the repeats outside loops.
-        uint64_t states = 1;
-        size_t kept = out_.stateLoops.size();
-        for (size_t k = open_.size(); k-- > 0 && states <= kMaxLoopMemoStates;) {
-          const LoopPlace& place = loops_[size_t(open_[k])];
-          if (place.top == 0 && !place.emptyBody) continue;  // one state
-          out_.stateLoops.push_back(StateLoop{open_[k], place.top, uint32_t(states), place.emptyBody ? 1u : 0u});
-          states *= uint64_t(place.top) + 1;
-        }
-        if (states <= kMaxLoopMemoStates - loopMemoStates_) {
+        if (uint64_t states = AddStateLoops(out_.stateLoops, loops_, open_, false, kMaxLoopMemoStates - loopMemoStates_, in)) {
           in.arg = int(loopMemoStates_);
           loopMemoStates_ += uint32_t(states);
-          in.stateLoopsFrom = int(kept);
-          in.stateLoopCount = int(out_.stateLoops.size() - kept);
         } else {
-          out_.stateLoops.resize(kept);
           loopMemosComplete_ = false;
         }
       }
@@ -374,31 +403,16 @@ bool AddVisits(Program& out, const std::vector<LoopPlace>& loops) {
       result.push_back(insts[pc]);
       continue;
     }
-    // The loops' states, innermost first: a count up to top, and whether the iteration began
-    // here, which matters only where the loop's body can match nothing (its test leaves then).
-    uint64_t rows = 1;
-    size_t kept = out.stateLoops.size();
-    for (size_t k = open.size(); k-- > 0;) {
-      const LoopPlace& place = loops[size_t(open[k])];
-      uint64_t counts = uint64_t(place.top) + 1, empties = place.emptyBody ? 2 : 1;
-      if (counts * empties == 1) continue;  // a * whose body takes something: one state
-      uint64_t stride = rows;
-      rows *= counts * empties;
-      if (rows > kMaxVisitRows) break;
-      out.stateLoops.push_back(StateLoop{open[k], place.top, uint32_t(stride), uint32_t(place.emptyBody ? stride * counts : 0)});
-    }
-    if (rows > kMaxVisitRows - out.visitRows) {
-      out.stateLoops.resize(kept);
-      result.push_back(insts[pc]);
-      marked = false;
-      continue;
-    }
-    Inst& visit = result.emplace_back();
+    Inst visit;
     visit.op = Op::kVisit;
-    visit.arg = int(out.visitRows);
-    visit.stateLoopsFrom = int(kept);
-    visit.stateLoopCount = int(out.stateLoops.size() - kept);
-    out.visitRows += uint32_t(rows);
+    uint64_t rows = AddStateLoops(out.stateLoops, loops, open, true, kMaxVisitRows - out.visitRows, visit);
+    if (rows) {
+      visit.arg = int(out.visitRows);
+      out.visitRows += uint32_t(rows);
+      result.push_back(visit);
+    } else {
+      marked = false;
+    }
     result.push_back(insts[pc]);
   }
   for (size_t pc = 0; pc < result.size(); ++pc) {
@@ -617,17 +631,6 @@ bool MatchesOnly(const Program& program, const Inst& in, unsigned b) {
 }
 
 }  // namespace
-
-int ByteSet::Single() const {
-  int single = -1;
-  for (int w = 0; w < 8; ++w) {
-    if (!bits[w]) continue;
-    // A second member, in this word or an earlier one.
-    if (single >= 0 || (bits[w] & (bits[w] - 1))) return -1;
-    single = w * 32 + __builtin_ctz(bits[w]);
-  }
-  return single;
-}
 
 void Compile(const Regexp& regexp, Program& out) {
   out = Program();

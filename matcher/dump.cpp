@@ -2,7 +2,7 @@
 // Non-capturing groups leave no trace of their own: their structure shows in their contents.
 #include <cstdio>
 
-#include "engine.h"
+#include "regexp.h"
 
 namespace matcher {
 namespace {

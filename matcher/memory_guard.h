@@ -43,8 +43,8 @@ struct Guard {
 };
 
 // The calling thread's guarded call begins or ends. At its end the call that was current when it
-// began is current again: no call of the library runs inside another today, but one that did
-// would otherwise leave the rest of the outer call unguarded, where a failure ends the process.
+// began is current again: no call of the library runs inside another, but one that did would
+// otherwise leave the rest of the outer call unguarded, where a failure ends the process.
 void Enter(Guard& guard);
 void Leave(Guard& guard);
 // Frees every block on the list without running any destructor.

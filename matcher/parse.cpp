@@ -11,7 +11,8 @@
 #include <new>
 #include <type_traits>
 
-#include "engine.h"
+#include "regexp.h"
+#include "units.h"
 
 namespace matcher {
 namespace {
@@ -1028,6 +1029,17 @@ bool CharClass::MatchesPair(unsigned code) const {
                                 [](unsigned c, const std::pair<uint16_t, uint16_t>& range) { return c < range.first; });
   bool in = after != pairs.begin() && code <= after[-1].second;
   return in != negated;
+}
+
+int ByteSet::Single() const {
+  int single = -1;
+  for (int w = 0; w < 8; ++w) {
+    if (!bits[w]) continue;
+    // A second member, in this word or an earlier one.
+    if (single >= 0 || (bits[w] & (bits[w] - 1))) return -1;
+    single = w * 32 + __builtin_ctz(bits[w]);
+  }
+  return single;
 }
 
 bool Parse(const char* text, Regexp& out, std::string& error) {

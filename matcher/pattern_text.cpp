@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "engine.h"
+#include "scan_level.h"
 
-#if defined(__i386__) || defined(__x86_64__)
+#if defined(QUELVANE_SSE2_CODE)
 #include <emmintrin.h>
 #endif
 
@@ -29,15 +29,15 @@ void PatternText::Assign(const char* text) {
 
 bool PatternText::Same(const char* text) const {
   if (!padded_) return false;
-#if defined(_WIN32) && (defined(__i386__) || defined(__x86_64__))
-  // msvcrt's strcmp goes byte by byte (under Wine it took longer than many a short search);
+#if defined(_WIN32) && defined(QUELVANE_SSE2_CODE)
+  // msvcrt's strcmp goes byte by byte (under Wine it takes longer than many a short search);
   // glibc's is quicker than the blocks.
   if (CurrentScanLevel() >= ScanLevel::kSse2) return SameSse2(text);
 #endif
   return std::strcmp(padded_ + kPad, text) == 0;
 }
 
-#if defined(__i386__) || defined(__x86_64__)
+#if defined(QUELVANE_SSE2_CODE)
 // The caller's text is read in aligned blocks, each within one page, from the block that holds
 // its first byte up to the block where it first differs from ours or where ours ends, which is no
 // later than the block of its own NUL. An aligned read past the end of the caller's buffer is no

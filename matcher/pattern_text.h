@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <memory>
 
+#include "scan_level.h"
+
 namespace matcher {
 
 class PatternText {
@@ -18,7 +20,7 @@ class PatternText {
   void Assign(const char* text);
   // Whether text (NUL-terminated) is the kept text. Nothing is kept yet: false.
   bool Same(const char* text) const;
-#if defined(__i386__) || defined(__x86_64__)
+#if defined(QUELVANE_SSE2_CODE)
   // The same by blocks of thirty-two bytes, on a processor with SSE2: what Same does in the
   // Windows library, open to tests everywhere. Reads no byte of text past its NUL outside the
   // aligned thirty-two bytes that hold it, which never cross a page.

@@ -1,4 +1,4 @@
-// What the block scans of scan.h take: the level, chosen once, of the plain loops, which any
+// What the block scans of scan_inl.h take: the level, chosen once, of the plain loops, which any
 // processor runs, the SSE2 scans, or those and the SSSE3 ones; and the tables of each class and
 // of a program's starts, made as a program is compiled.
 //
@@ -7,17 +7,20 @@
 // asked rather than the processor itself, as Windows also knows whether it saves the SSE
 // registers across thread switches; SSSE3 uses the same registers, so with that answer yes the
 // processor's own word on SSSE3 is enough (Windows answers for SSSE3 only from Windows 10 on).
+#include "scan_level.h"
+
 #if defined(_WIN32)
 #include <windows.h>
 #endif
-#if defined(__i386__) || defined(__x86_64__)
+#if defined(QUELVANE_SSE2_CODE)
 #include <cpuid.h>
 #endif
 
 #include <algorithm>
 #include <cstring>
 
-#include "engine.h"
+#include "program.h"
+#include "units.h"
 
 namespace matcher {
 
@@ -60,7 +63,7 @@ void LimitScans(ScanSet most) {
 #endif
 }
 
-// The tables, from the set and from where a match may start; engine.h says what each one holds.
+// The tables, from the set and from where a match may start; program.h says what each one holds.
 // They are made from the sets' words, eight table bytes at a time, not by asking each byte.
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "engine.h"
+#include "scan_level.h"
 
 namespace {
 

@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "bregexp.h"
-#include "engine.h"
 #include "marked_searches.h"
+#include "program.h"
+#include "regexp.h"
+#include "search.h"
 #include "search_loop.h"
 
 namespace {

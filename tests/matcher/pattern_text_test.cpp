@@ -67,7 +67,7 @@ TEST(PatternText, AgreesWithStrcmpAtEveryAlignment) {
       const char* given = buffer.data() + offset;
       SCOPED_TRACE("kept \"" + c.kept + "\", given \"" + c.given + "\", offset " + std::to_string(offset));
       EXPECT_EQ(text.Same(given), same);
-#if defined(__i386__) || defined(__x86_64__)
+#if defined(QUELVANE_SSE2_CODE)
       EXPECT_EQ(text.SameSse2(given), same);
 #endif
     }
@@ -83,7 +83,7 @@ TEST(PatternText, KeptAgainIsOnlyTheNewText) {
     const std::string& other = kept == &shortText ? longText : shortText;
     EXPECT_TRUE(text.Same(kept->c_str()));
     EXPECT_FALSE(text.Same(other.c_str()));
-#if defined(__i386__) || defined(__x86_64__)
+#if defined(QUELVANE_SSE2_CODE)
     EXPECT_TRUE(text.SameSse2(kept->c_str()));
     EXPECT_FALSE(text.SameSse2(other.c_str()));
 #endif
@@ -94,12 +94,12 @@ TEST(PatternText, NothingKeptIsNeverTheSame) {
   matcher::PatternText text;
   EXPECT_FALSE(text.Same(""));
   EXPECT_FALSE(text.Same("/a/"));
-#if defined(__i386__) || defined(__x86_64__)
+#if defined(QUELVANE_SSE2_CODE)
   EXPECT_FALSE(text.SameSse2("/a/"));
 #endif
 }
 
-#if defined(__i386__) || defined(__x86_64__)
+#if defined(QUELVANE_SSE2_CODE)
 // The caller's text ends with the last byte of a page whose next page is not mapped: the blocks
 // must stop in the first page, whether the texts are the same, the kept one is longer, or they
 // differ at the last byte.

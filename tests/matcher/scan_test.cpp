@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "bregexp.h"
-#include "engine.h"
+#include "scan_level.h"
 
 namespace {
 

@@ -9,12 +9,14 @@
 // This header is match.cpp's own, kept apart so that the scans can be read and changed apart
 // from the machine: its functions are that file's (an unnamed namespace), so the compiler
 // inlines them into the machine's loop as it would functions of that file.
-#ifndef QUELVANE_MATCHER_SCAN_H
-#define QUELVANE_MATCHER_SCAN_H
+#ifndef QUELVANE_MATCHER_SCAN_INL_H
+#define QUELVANE_MATCHER_SCAN_INL_H
 
 #include <cstring>
 
-#include "engine.h"
+#include "program.h"
+#include "scan_level.h"
+#include "units.h"
 
 #if defined(QUELVANE_SSE2_CODE)
 #include <emmintrin.h>
